@@ -1,0 +1,23 @@
+// Page tier: Playwright drives Debian's Chromium (never a downloaded browser) on the built
+// document from its file URL, with the machine offline.
+const { defineConfig } = require('@playwright/test');
+const { chromiumPath } = require('./env');
+
+module.exports = defineConfig({
+  testDir: __dirname,
+  testMatch: '*.test.js',
+  outputDir: require('path').join(process.env.PAGE_TEST_OUT || require('os').tmpdir(), 'vexmoor-page-results'),
+  timeout: 60_000,
+  fullyParallel: true,
+  workers: Number(process.env.PAGE_TEST_WORKERS) || 4,
+  reporter: [['list']],
+  use: {
+    browserName: 'chromium',
+    viewport: { width: 1280, height: 800 },
+    launchOptions: {
+      executablePath: chromiumPath(),
+      args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+             '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required'],
+    },
+  },
+});
