@@ -66,9 +66,12 @@ std::string withoutCR(const std::string &s) {
 
 // The licence comment: the comment markers on lines of their own, the font's notice and licence
 // text line for line, and one empty line before the closing marker.
-std::string licenceComment(const std::string &text) {
+std::string licenceComment(const std::string &text, const std::string &path) {
   std::string body = withoutCR(text);
   while (!body.empty() && body.back() == '\n') body.pop_back();
+  // A "-->" or "--!>" inside would end the comment early and spill the rest into the page.
+  if (body.find("-->") != std::string::npos || body.find("--!>") != std::string::npos)
+    die(path + " holds a comment end marker");
   return "<!--\n" + body + "\n\n-->";
 }
 
@@ -99,11 +102,16 @@ std::string expand(const std::string &src, const std::map<std::string, Piece> &p
   return out;
 }
 
+bool startsWithBOM(const std::string &s) { return s.compare(0, 3, "\xEF\xBB\xBF") == 0; }
+
 void checkForm(const std::string &doc, const std::string &what) {
-  if (doc.size() >= 3 && doc.compare(0, 3, "\xEF\xBB\xBF") == 0) die(what + " starts with a byte-order mark");
+  if (startsWithBOM(doc)) die(what + " starts with a byte-order mark");
   if (doc.find('\r') != std::string::npos) die(what + " holds a carriage return");
   if (doc.size() < kTail.size() || doc.compare(doc.size() - kTail.size(), kTail.size(), kTail) != 0)
     die(what + " does not end in the closing tail " + kTail);
+  // The script's last line ends in a line feed; the launcher stores the body up to and with it.
+  if (doc.size() == kTail.size() || doc[doc.size() - kTail.size() - 1] != '\n')
+    die(what + " has no line feed before the closing tail");
 }
 
 int assemble(int argc, char **argv) {
@@ -116,14 +124,17 @@ int assemble(int argc, char **argv) {
     size_t eq = arg.find('='), colon = arg.find(':', eq == std::string::npos ? 0 : eq);
     if (eq == std::string::npos || colon == std::string::npos) die("bad piece " + arg);
     std::string name = arg.substr(0, eq), kind = arg.substr(eq + 1, colon - eq - 1), path = arg.substr(colon + 1);
+    if (pieces.count(name)) die("piece " + name + " given twice");
     std::string data = readFile(path);
+    // A byte-order mark at the start of a text piece would land in the middle of the document.
+    if (kind.find('/') == std::string::npos && startsWithBOM(data)) die(path + " starts with a byte-order mark");
     if (kind == "text") {
       texts.emplace_back(name, path);
       pieces[name] = {kind, data};
     } else if (kind == "raw") {
       pieces[name] = {kind, data};
     } else if (kind == "licence") {
-      pieces[name] = {kind, licenceComment(data)};
+      pieces[name] = {kind, licenceComment(data, path)};
     } else if (kind.find('/') != std::string::npos) {
       if (data.empty()) die(path + " is empty");
       pieces[name] = {kind, "data:" + kind + ";base64," + base64(data)};
