@@ -1,2 +1,373 @@
+// The launcher page's behaviour: stored state, nickname, server card and counter, dialogs, game folder, Play and music.
+// A classic script on purpose: the onclick attributes of the markup call these top-level names.
+// Nothing typed or stored is ever spliced into markup; such values go in as text or properties.
 
-"use strict";
+// Step 1: element handles.
+function byId(id) {
+  return document.getElementById(id);
+}
+var user = byId('user');
+var avatar = byId('avatar');
+var city = byId('city');
+var number = byId('number');
+var stats = byId('stats');
+var star = byId('star');
+var cards = byId('cards');
+var modal = byId('modal');
+var titleBox = byId('titleBox');
+var content = byId('content');
+
+// Step 2: the outline icons, drawn into every element that names one in data-icon.
+var icons = {
+  gear: 'M10 2h4l.7 2.7 2 .9 2.5-1.1 2.1 3.6-2 2v3.8l2 2-2.1 3.6-2.5-1.1-2 .9L14 22h-4l-.7-2.7-2-.9-2.5 1.1-2.1-3.6 2-2v-3.8l-2-2 2.1-3.6 2.5 1.1 2-.9ZM15.5 12a3.5 3.5 0 1 1-7 0 3.5 3.5 0 1 1 7 0',
+  full: 'M3 9V3H9M15 3H21V9M21 15V21H15M9 21H3V15',
+  star: 'M12 2l3.1 6.5 7.1 1-5.2 5 1.3 7-6.3-3.4-6.3 3.4 1.3-7-5.2-5 7.1-1Z',
+  arrow: 'M8 6l6 6-6 6',
+  close: 'M5 5l14 14M19 5L5 19'
+};
+function icon(k) {
+  return '<svg viewBox="0 0 24 24" fill="none" stroke="currentColor" stroke-width="1.9" stroke-linecap="round" stroke-linejoin="round"><path d="' + icons[k] + '"/></svg>';
+}
+document.querySelectorAll('[data-icon]').forEach(function (el) {
+  el.innerHTML = icon(el.getAttribute('data-icon'));
+});
+
+// Step 3: the nickname field, its error line and the server flags.
+var field = byId('nickname');
+var warning = byId('error');
+var fav = false;
+var selected = false;
+var online;
+var folderName = '';
+
+// Local storage may be disabled or full; a failed write simply keeps nothing.
+function save(k, v) {
+  try {
+    localStorage.setItem(k, v);
+  } catch (e) {}
+}
+function localStorageSafe() {
+  try {
+    return localStorage.getItem('obtCount');
+  } catch (e) {
+    return null;
+  }
+}
+
+// Step 4: the stored nickname and favourite flag; a failing first read skips the second.
+try {
+  field.value = localStorage.getItem('obtNick') || '';
+  fav = localStorage.getItem('obtFav') === '1';
+} catch (e) {}
+
+// Step 5: the stored online count, kept only as an integer from 16 to 49 (a missing key reads as 0).
+online = Number(localStorageSafe());
+if (!Number.isInteger(online) || online < 16 || online > 49) {
+  online = 24 + Math.floor(Math.random() * 17);
+}
+
+// Nickname: the rule shared by the hero field, the settings dialog and Play.
+function validate(input, msg, required) {
+  var name = input.value.trim();
+  var text = '';
+  if (!name && required) {
+    text = 'Введите ник в лаунчере, чтобы продолжить.';
+  }
+  if (name && (/[^A-Za-z0-9_]/.test(name) || !/[A-Za-z]/.test(name))) {
+    text = 'Ник должен быть на английском языке. Используйте латинские буквы. Можно добавить цифры и знак подчёркивания.';
+  }
+  msg.textContent = text;
+  msg.hidden = !text;
+  if (text) {
+    input.setAttribute('aria-invalid', 'true');
+  } else {
+    input.removeAttribute('aria-invalid');
+  }
+  return !text;
+}
+
+// The header and storage follow the field only while its nickname is acceptable.
+function profile() {
+  var name = field.value.trim();
+  if (!validate(field, warning, false)) {
+    return;
+  }
+  user.textContent = name || 'Гость';
+  avatar.textContent = name ? name[0].toUpperCase() : 'Г';
+  save('obtNick', name);
+}
+
+// Step 6: the nickname field's handlers.
+field.oninput = profile;
+field.onkeydown = function (e) {
+  // Enter is cancelled first: otherwise the same key press would activate the close button
+  // that the dialog opened by play() has just focused, and close it at once.
+  if (e.key === 'Enter' && !e.isComposing) {
+    e.preventDefault();
+    play();
+  }
+};
+
+// The one modal dialog: a title as text, a body as markup, opened only if it is closed.
+function show(title, html) {
+  titleBox.textContent = title;
+  content.innerHTML = html;
+  if (!modal.open) {
+    modal.showModal();
+  }
+}
+
+// Step 7: a click on the backdrop reaches the dialog itself at a point outside its padding box.
+modal.onclick = function (e) {
+  if (e.target === modal && (e.offsetX < 0 || e.offsetX > modal.clientWidth || e.offsetY < 0 || e.offsetY > modal.clientHeight)) {
+    modal.close();
+  }
+};
+
+function home() {
+  modal.close();
+  scrollTo(0, 0);
+}
+
+// The body stays empty here: render() puts its copy of the card in while this title is showing.
+function servers() {
+  show('Серверы', '');
+  render();
+}
+
+function settings() {
+  show('Настройки', '<form id="prefs"><label>Ник игрока<input id="nick" type="text" aria-describedby="nickError" maxlength="24" placeholder="Например, Alex_01" autocomplete="off"></label><div id="nickError" role="alert" hidden></div><p>Ник сохраняется только на этом устройстве.</p><button class="play">Сохранить</button></form>');
+  byId('nick').value = field.value;
+  function check() {
+    return validate(byId('nick'), byId('nickError'), false);
+  }
+  byId('nick').oninput = check;
+  check();
+  byId('prefs').onsubmit = function (e) {
+    e.preventDefault();
+    if (!check()) {
+      byId('nick').focus();
+      return;
+    }
+    field.value = byId('nick').value.trim();
+    profile();
+    modal.close();
+  };
+}
+
+function news() {
+  show('Новости', '<p class="tag">Обновление 1.6</p><h3>Открытое бета-тестирование</h3><p>В списке серверов доступен ОБТ. Укажите папку Vexmoor, выберите сервер, введите ник и нажмите «Играть».</p><p>Это демоверсия лаунчера.</p>');
+}
+
+// A refusal, a throw or a missing API in either direction ends in the F11 hint.
+async function fullscreen() {
+  try {
+    if (document.fullscreenElement) {
+      await document.exitFullscreen();
+    } else {
+      await document.documentElement.requestFullscreen();
+    }
+  } catch (e) {
+    show('Полный экран', '<p>Для перехода в полноэкранный режим нажмите F11.</p>');
+  }
+}
+
+// Game folder: only its name is kept, and the header button shows whether one is set.
+function folderStatus() {
+  var button = byId('folderButton');
+  button.classList.toggle('needsFolder', !folderName);
+  byId('folderBadge').textContent = folderName ? '✓' : '!';
+  button.title = folderName ? 'Выбрана папка «' + folderName + '»' : 'Укажите корневую папку Vexmoor';
+}
+
+function folderDialog(required = false) {
+  show('Папка Vexmoor', '<form id="folderForm"><p>' + (required ? 'Чтобы продолжить, укажите корневую папку Vexmoor.' : 'Выберите корневую папку игры или введите её название вручную.') + '</p><button type="button" id="browseFolder">Выбрать папку на компьютере</button><label for="folderInput">Название папки или путь</label><input id="folderInput" type="text" autocomplete="off" placeholder="Например, Vexmoor" aria-describedby="folderError"><div id="folderError" role="alert" hidden></div><small>В демо сохраняется только название папки. Лаунчер не проверяет и не загружает файлы игры.</small><button class="play">Сохранить</button><button type="button" id="forgetFolder" hidden>Сбросить выбор</button></form>');
+  var input = byId('folderInput');
+  var error = byId('folderError');
+  var forget = byId('forgetFolder');
+  input.value = folderName;
+  forget.hidden = !folderName;
+  function notify(text) {
+    error.textContent = text;
+    error.hidden = false;
+    input.focus();
+  }
+  input.oninput = function () {
+    error.hidden = true;
+  };
+  // The picker answers late; it writes into the input of this opening of the dialog.
+  byId('browseFolder').onclick = async function () {
+    if (typeof window.showDirectoryPicker !== 'function') {
+      notify('Выбор папки здесь недоступен. Введите название вручную.');
+      return;
+    }
+    var folder;
+    try {
+      folder = await window.showDirectoryPicker({ mode: 'read' });
+    } catch (e) {
+      // AbortError is the player dismissing the picker: nothing to report.
+      if (!e || e.name !== 'AbortError') {
+        notify('Не удалось выбрать папку. Введите её название вручную.');
+      }
+      return;
+    }
+    input.value = folder.name;
+    error.hidden = true;
+  };
+  forget.onclick = function () {
+    folderName = '';
+    save('obtFolderName', '');
+    folderStatus();
+    modal.close();
+  };
+  byId('folderForm').onsubmit = function (e) {
+    e.preventDefault();
+    // The last piece of a typed path is the name; pieces are tested for emptiness before
+    // their own spaces go, so "C:\Games\   " yields an empty name, not "Games".
+    var value = input.value.trim();
+    if (value.startsWith('"')) {
+      value = value.slice(1);
+    }
+    if (value.endsWith('"')) {
+      value = value.slice(0, -1);
+    }
+    var pieces = value.split(/[\\/]+/).filter(function (piece) {
+      return piece !== '';
+    });
+    var name = pieces.length ? pieces[pieces.length - 1].trim() : '';
+    if (!name || name === '.' || name === '..' || /[<>:"|?*]/.test(name)) {
+      notify('Укажите название папки, например Vexmoor.');
+      return;
+    }
+    folderName = name;
+    save('obtFolderName', name);
+    folderStatus();
+    modal.close();
+    field.focus();
+  };
+}
+
+// Step 8: the stored folder name and the header's folder button.
+try {
+  folderName = localStorage.getItem('obtFolderName') || '';
+} catch (e) {}
+folderStatus();
+
+// Server card: the one server, its selection, favourite flag and simulated online count.
+function card() {
+  return '<article class="' + (selected ? 'selected' : '') + '"><button class="pick" aria-pressed="' + selected + '" onclick="selectServer()"><span style="--c:var(--pink)">01</span><span>ОБТ<small title="Демонстрационный онлайн"><i></i> Онлайн <b class="count">' + online + '</b> / 2500</small></span><span id="status">' + (selected ? '✓ Выбран' : 'Выбрать') + '</span></button><button class="fav' + (fav ? ' on' : '') + '" title="' + star.title + '" onclick="favorite()">' + icon('star') + '</button></article>';
+}
+
+function render() {
+  number.textContent = 'Сервер 01   /   Roleplay';
+  city.textContent = 'ОБТ';
+  star.innerHTML = icon('star');
+  star.classList.toggle('on', fav);
+  star.title = fav ? 'Убрать из избранного' : 'В избранное';
+  cards.innerHTML = card();
+  // The dialog's copy carries no id, so that "status" stays unique in the page.
+  if (modal.open && titleBox.textContent === 'Серверы') {
+    content.innerHTML = card().replace(' id="status"', ' style="color:var(--mint);font-size:13px"');
+  }
+}
+
+function favorite() {
+  fav = !fav;
+  save('obtFav', fav ? '1' : '0');
+  render();
+}
+
+function selectServer() {
+  selected = true;
+  if (modal.open) {
+    modal.close();
+  }
+  render();
+  field.focus();
+}
+
+// The count drifts by 1 or 2 every 21 to 56 seconds, leaning back towards the middle, 32.5.
+// Only this function schedules the next change, so there is exactly one timer at any time.
+function updateCount() {
+  save('obtCount', String(online));
+  document.querySelectorAll('.count').forEach(function (el) {
+    el.textContent = online;
+  });
+  setTimeout(function () {
+    var up = online === 16 ? true : online === 49 ? false : Math.random() < 0.5 + (32.5 - online) * 0.004;
+    var step = Math.random() < 0.83 ? 1 : 2;
+    online = Math.min(49, Math.max(16, online + (up ? 1 : -1) * step));
+    updateCount();
+  }, 21000 + Math.floor(Math.random() * 35001));
+}
+
+// Play: folder first, then the server, then a required nickname; the demo always ends refused.
+function play() {
+  if (!folderName) {
+    folderDialog(true);
+    return;
+  }
+  selected = true;
+  render();
+  profile();
+  if (!validate(field, warning, true)) {
+    field.focus();
+    return;
+  }
+  show('Доступ закрыт', '<div class="notice"><div class="lock"><svg viewBox="0 0 24 24" fill="none" stroke="currentColor" stroke-width="1.8" stroke-linecap="round"><rect x="4" y="10" width="16" height="12" rx="3"/><path d="M7 10V7a5 5 0 0 1 10 0v3M12 15v3"/><circle cx="12" cy="15" r="1"/></svg></div><h3>Вы не участвуете в ОБТ</h3><p>Для вашего ника нет доступа к серверу.</p><button class="play" onclick="modal.close()">Понятно</button></div>');
+}
+
+// Step 9: header, hero, card, and the counter's timer.
+profile();
+render();
+updateCount();
+
+// Music: the widget's look follows the element's own play and pause events.
+function musicState(on) {
+  var label = on ? 'Пауза' : 'Включить музыку';
+  byId('radio').classList.toggle('active', on);
+  listen.innerHTML = on ? '<svg viewBox="0 0 24 24" fill="currentColor"><path d="M6 4h4v16H6zM14 4h4v16h-4z"/></svg>' : tri;
+  listen.title = label;
+  listen.setAttribute('aria-label', label);
+}
+
+async function toggleRadio() {
+  if (!music.paused) {
+    music.pause();
+    return;
+  }
+  try {
+    await music.play();
+  } catch (e) {
+    musicState(false);
+    // A press during a pending start pauses the element and rejects that start with
+    // AbortError: that is the player's own pause, not a failure to report.
+    if (e && e.name === 'AbortError' && music.paused) {
+      return;
+    }
+    show('Miravo FM', '<p>Браузер не смог открыть аудиодорожку.</p>');
+  }
+}
+
+// Step 10: the music handles, the stored volume and the music handlers.
+var music = byId('track');
+var volume = byId('vol');
+var listen = byId('listen');
+var tri = listen.innerHTML;
+// The range itself sanitises what it is given: clamped to 0..100, rounded to a whole step,
+// and a text that is no number becomes 50.
+try {
+  var storedVolume = localStorage.getItem('miravoFMVolume');
+  volume.value = storedVolume ? storedVolume : '35';
+} catch (e) {}
+music.volume = volume.value / 100;
+volume.oninput = function () {
+  music.volume = volume.value / 100;
+  save('miravoFMVolume', volume.value);
+};
+music.onplay = function () {
+  musicState(true);
+};
+music.onpause = function () {
+  musicState(false);
+};

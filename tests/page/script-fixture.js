@@ -1,0 +1,82 @@
+// Shared set-up of the script's page tests: the built page, seeded storage and chance, and a watch on requests and errors.
+const base = require('@playwright/test');
+const { pageUrl } = require('./env');
+
+const { expect } = base;
+
+// Every test's page fails it if anything is requested besides the document itself and data
+// URIs, or if the console reports an error or the page throws.
+const test = base.test.extend({
+  problems: async ({}, use) => {
+    await use([]);
+  },
+  page: async ({ page, problems }, use) => {
+    page.on('console', (m) => { if (m.type() === 'error') problems.push('console: ' + m.text()); });
+    page.on('pageerror', (e) => problems.push('page error: ' + e.message));
+    page.on('request', (r) => {
+      const url = r.url();
+      if (url !== pageUrl && !url.startsWith('data:')) problems.push('request: ' + url);
+    });
+    await use(page);
+    expect(problems, 'requests, console errors and page errors').toEqual([]);
+  },
+});
+
+// Options of open():
+//   storage: { key: value } written into local storage before the first load only, so that a
+//            reload shows what the page itself stored;
+//   random:  numbers that Math.random returns first, in order; after them a fixed-seed stream;
+//   blockStorage: every Storage method throws, as in a browser with storage disabled;
+//   clock:   install Playwright's clock before the load.
+async function open(page, { storage, random, blockStorage, clock } = {}) {
+  await page.addInitScript(({ storage, random, blockStorage }) => {
+    const queue = (random || []).slice();
+    let seed = 0x2545f491;
+    Math.random = () => {
+      if (queue.length) return queue.shift();
+      // mulberry32
+      seed = (seed + 0x6d2b79f5) | 0;
+      let t = Math.imul(seed ^ (seed >>> 15), 1 | seed);
+      t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
+      return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+    };
+    window.__random = queue;
+    if (blockStorage) {
+      for (const name of ['getItem', 'setItem', 'removeItem', 'clear', 'key']) {
+        Storage.prototype[name] = function () { throw new DOMException('storage is blocked', 'SecurityError'); };
+      }
+    } else if (storage && !sessionStorage.getItem('seeded')) {
+      sessionStorage.setItem('seeded', '1');
+      for (const [k, v] of Object.entries(storage)) localStorage.setItem(k, v);
+    }
+  }, { storage, random, blockStorage });
+  if (clock) await page.clock.install();
+  await page.goto(pageUrl);
+}
+
+// Local storage as the page sees it now, every key.
+function stored(page) {
+  return page.evaluate(() => {
+    const out = {};
+    for (let i = 0; i < localStorage.length; i++) out[localStorage.key(i)] = localStorage.getItem(localStorage.key(i));
+    return out;
+  });
+}
+
+// Numbers that Math.random returns next (after whatever is still queued).
+function queueRandom(page, ...values) {
+  return page.evaluate((values) => window.__random.push(...values), values);
+}
+
+const TEXT = {
+  nickRequired: 'Введите ник в лаунчере, чтобы продолжить.',
+  nickLatin: 'Ник должен быть на английском языке. Используйте латинские буквы. Можно добавить цифры и знак подчёркивания.',
+  folderAsk: 'Укажите корневую папку Vexmoor',
+  folderBad: 'Укажите название папки, например Vexmoor.',
+  noPicker: 'Выбор папки здесь недоступен. Введите название вручную.',
+  pickerFailed: 'Не удалось выбрать папку. Введите её название вручную.',
+  musicFailed: 'Браузер не смог открыть аудиодорожку.',
+  fullscreenHint: 'Для перехода в полноэкранный режим нажмите F11.',
+};
+
+module.exports = { test, expect, open, stored, queueRandom, TEXT, pageUrl };
