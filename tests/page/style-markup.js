@@ -1,5 +1,7 @@
 // The markup the page script generates (icons, server card, dialog bodies), for style tests
 // that must not wait for the script, and the helpers that put it into the loaded page.
+const { pageUrl } = require('./env');
+
 const icons = {
   gear: 'M10 2h4l.7 2.7 2 .9 2.5-1.1 2.1 3.6-2 2v3.8l2 2-2.1 3.6-2.5-1.1-2 .9L14 22h-4l-.7-2.7-2-.9-2.5 1.1-2.1-3.6 2-2v-3.8l-2-2 2.1-3.6 2.5 1.1 2-.9ZM15.5 12a3.5 3.5 0 1 1-7 0 3.5 3.5 0 1 1 7 0',
   full: 'M3 9V3H9M15 3H21V9M21 15V21H15M9 21H3V15',
@@ -50,16 +52,48 @@ async function fillStatic(page, state = {}) {
   }, { icons, cardHtml: card(state), state });
 }
 
-// Opens the dialog with the given body, through the page's own show() when the script has one.
-async function openDialog(page, kind) {
+// Loads the built page at a window size, with local storage seeded before the first load
+// (a fixed online count and, when asked, a stored folder), and waits for the display font.
+let seeds = 0;
+async function openPage(page, { width = 1280, height = 800, storage = {} } = {}) {
+  await page.setViewportSize({ width, height });
+  // Each call seeds once, on its own first load; a later openPage on the same page starts afresh.
+  const once = `seeded${++seeds}`;
+  await page.addInitScript(({ storage, once }) => {
+    if (sessionStorage.getItem(once)) return;
+    sessionStorage.setItem(once, '1');
+    localStorage.clear();
+    for (const [k, v] of Object.entries({ obtCount: '31', ...storage })) localStorage.setItem(k, v);
+  }, { storage, once });
+  await page.goto(pageUrl);
+  await page.evaluate(() => document.fonts.ready);
+  await fillStatic(page);
+}
+
+// Opens one dialog body: through the page's own entry points where the script has them
+// (the access notice through Play with a folder and a valid nickname), else by injection;
+// unless told not to, waits until it has finished appearing.
+async function openDialog(page, kind, { settle = true } = {}) {
   const [title, html] = dialogs[kind];
-  await page.evaluate(({ title, html }) => {
+  await page.evaluate(({ kind, title, html }) => {
+    const real = { servers: 'servers', settings: 'settings', news: 'news', folder: 'folderDialog', access: 'play' }[kind];
+    if (real && typeof window[real] === 'function') {
+      if (kind === 'access') {
+        window.folderName = 'Vexmoor';
+        document.getElementById('nickname').value = 'Alex_01';
+      }
+      return window[real]();
+    }
     if (typeof window.show === 'function') return window.show(title, html);
     document.getElementById('titleBox').textContent = title;
     document.getElementById('content').innerHTML = html;
     const modal = document.getElementById('modal');
     if (!modal.open) modal.showModal();
-  }, { title, html });
+  }, { kind, title, html });
+  await page.waitForFunction((title) => document.getElementById('modal').open
+    && document.getElementById('titleBox').textContent === title, title);
+  // The appearing animation moves the dialog for .23s; measure it where it comes to rest.
+  if (settle) await page.evaluate(() => Promise.all(document.getElementById('modal').getAnimations().map((a) => a.finished)));
 }
 
-module.exports = { icon, card, dialogs, fillStatic, openDialog };
+module.exports = { icon, card, dialogs, fillStatic, openPage, openDialog };
