@@ -1,0 +1,115 @@
+// The native launcher: installs the carried page document into the profile folder once, then opens it in a browser app window.
+#include "launcher.h"
+#include "page_size.h"
+
+// Every string the launcher builds lives here; nothing is allocated.
+char16_t DocumentPath[1088];
+char16_t BrowserPath[600];
+char16_t BrowserArguments[2400];
+
+namespace {
+
+constexpr char16_t Caption[] = u"Vexmoor RP";
+constexpr char16_t FolderName[] = u"\\VexmoorRP-Demo";
+constexpr char16_t PageName[] = u"\\Launcher-OBT-1.6.2.html";
+constexpr char16_t ProfileMessage[] = u"Не удалось открыть папку профиля.";
+constexpr char16_t CreateMessage[] = u"Не удалось создать файл в папке LocalAppData.";
+constexpr char16_t WriteMessage[] = u"Не удалось сохранить интерфейс. Проверьте свободное место.";
+constexpr char16_t NoBrowserMessage[] = u"Откройте лаунчер в Edge или Chrome.";
+
+constexpr char16_t ArgumentsPrefix[] = u"--app=\"file:///";
+constexpr char16_t ArgumentsSuffix[] = u"\" --window-size=1280,800";
+constexpr char16_t Open[] = u"open";
+
+const char16_t *const BrowserCandidates[] = {
+  u"%ProgramFiles(x86)%\\Microsoft\\Edge\\Application\\msedge.exe",
+  u"%ProgramFiles%\\Microsoft\\Edge\\Application\\msedge.exe",
+  u"%ProgramFiles%\\Google\\Chrome\\Application\\chrome.exe",
+  u"%LOCALAPPDATA%\\Google\\Chrome\\Application\\chrome.exe",
+};
+
+constexpr DWORD Length(const char16_t *text) {
+  DWORD n = 0;
+  while (text[n]) ++n;
+  return n;
+}
+
+// The folder query writes at most MAX_PATH units with its null and the appends are unbounded,
+// so these two bounds are why neither the appends nor the escaping test for room.
+constexpr DWORD LongestDocumentPath = MAX_PATH - 1 + Length(FolderName) + Length(PageName);
+static_assert(LongestDocumentPath == 298 && LongestDocumentPath < sizeof DocumentPath / 2, "DocumentPath bound");
+static_assert(Length(ArgumentsPrefix) + 3 * LongestDocumentPath + Length(ArgumentsSuffix) == 933 &&
+              933 < sizeof BrowserArguments / 2, "BrowserArguments bound");
+
+}  // namespace
+
+void FailWithMessage(const char16_t *message) {
+  MessageBoxW(nullptr, message, Caption, MB_ICONERROR | MB_OK);
+  ExitProcess(1);
+}
+
+// One write of the whole count; a short write fails like any other. The file it leaves would be
+// found and used as it is on every later start, so the incomplete page goes before the message.
+void WriteAllOrFail(HANDLE file, const void *bytes, DWORD count) {
+  DWORD written = 0;
+  if (WriteFile(file, bytes, count, &written, nullptr) && written == count) return;
+  CloseHandle(file);
+  DeleteFileW(DocumentPath);
+  FailWithMessage(WriteMessage);
+}
+
+// Each unit of the path on its own: space, # and % as %20, %23 and %25 (the unit plus 16 is the
+// digit), backslash as slash, everything else (non-ASCII and lone surrogates included) unchanged.
+void BuildBrowserArguments() {
+  lstrcpyW(BrowserArguments, ArgumentsPrefix);
+  char16_t *out = BrowserArguments + Length(ArgumentsPrefix);
+  for (const char16_t *in = DocumentPath; *in; ++in) {
+    char16_t unit = *in;
+    if (unit == u' ' || unit == u'#' || unit == u'%') {
+      out[0] = u'%';
+      out[1] = u'2';
+      out[2] = char16_t(unit + 16);
+      out += 3;
+    } else {
+      *out++ = unit == u'\\' ? u'/' : unit;
+    }
+  }
+  lstrcpyW(out, ArgumentsSuffix);
+}
+
+// The returned count includes the null; above the buffer size it is the size that would have been
+// needed and the buffer holds nothing usable.
+bool TryBrowser(const char16_t *candidate) {
+  DWORD n = ExpandEnvironmentStringsW(candidate, BrowserPath, sizeof BrowserPath / 2);
+  if (n == 0 || n > sizeof BrowserPath / 2) return false;
+  if (GetFileAttributesW(BrowserPath) == INVALID_FILE_ATTRIBUTES) return false;
+  INT_PTR started = INT_PTR(ShellExecuteW(nullptr, Open, BrowserPath, BrowserArguments, nullptr, SW_SHOWNORMAL));
+  return started > 32;
+}
+
+extern "C" void RunLauncher() {
+  if (SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, DocumentPath) != S_OK)
+    FailWithMessage(ProfileMessage);
+  lstrcatW(DocumentPath, FolderName);
+  // Usually the folder exists already; one that cannot be made shows up as the create failure.
+  CreateDirectoryW(DocumentPath, nullptr);
+  lstrcatW(DocumentPath, PageName);
+
+  // Whatever is there under the page's name (even a folder) counts as installed.
+  if (GetFileAttributesW(DocumentPath) == INVALID_FILE_ATTRIBUTES) {
+    HANDLE file = CreateFileW(DocumentPath, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) FailWithMessage(CreateMessage);
+    WriteAllOrFail(file, PageBody, PAGE_BODY_SIZE);
+    WriteAllOrFail(file, PageTail, sizeof PageTail);
+    CloseHandle(file);
+  }
+
+  BuildBrowserArguments();
+  for (const char16_t *candidate : BrowserCandidates)
+    if (TryBrowser(candidate)) ExitProcess(0);
+
+  // No browser of the list: the plain path to whatever the shell opens .html with.
+  if (INT_PTR(ShellExecuteW(nullptr, Open, DocumentPath, nullptr, nullptr, SW_SHOWNORMAL)) <= 32)
+    FailWithMessage(NoBrowserMessage);
+  ExitProcess(0);
+}

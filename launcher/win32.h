@@ -1,0 +1,51 @@
+// The launcher's own declarations of the thirteen Windows functions it imports and the constants it uses.
+#pragma once
+
+// On Windows these are real imports (called through the import address table); on the host they
+// bind to the test double, which defines the same C symbols. x64 has a single calling convention,
+// so WINAPI only matters to a 32-bit compiler, but it keeps the declarations true to the documentation.
+#ifdef _WIN32
+#define WIN32_IMPORT extern "C" __declspec(dllimport)
+#define WINAPI __stdcall
+#else
+#define WIN32_IMPORT extern "C"
+#define WINAPI
+#endif
+
+// Fixed-width on both sides: DWORD is 32 bits on Windows (LLP64) and must stay so on the LP64 host.
+typedef int BOOL;
+typedef unsigned int DWORD;
+typedef int HRESULT;
+typedef void *HANDLE;
+typedef void *HINSTANCE;
+typedef void *HWND;
+typedef __INTPTR_TYPE__ INT_PTR;
+typedef unsigned int UINT;
+
+WIN32_IMPORT BOOL WINAPI CloseHandle(HANDLE object);
+WIN32_IMPORT BOOL WINAPI CreateDirectoryW(const char16_t *path, void *security);
+WIN32_IMPORT HANDLE WINAPI CreateFileW(const char16_t *path, DWORD access, DWORD share, void *security, DWORD disposition, DWORD flags, HANDLE templateFile);
+WIN32_IMPORT BOOL WINAPI DeleteFileW(const char16_t *path);
+WIN32_IMPORT __attribute__((noreturn)) void WINAPI ExitProcess(UINT exitCode);
+WIN32_IMPORT DWORD WINAPI ExpandEnvironmentStringsW(const char16_t *source, char16_t *destination, DWORD size);
+WIN32_IMPORT DWORD WINAPI GetFileAttributesW(const char16_t *path);
+WIN32_IMPORT char16_t *WINAPI lstrcatW(char16_t *destination, const char16_t *source);
+WIN32_IMPORT char16_t *WINAPI lstrcpyW(char16_t *destination, const char16_t *source);
+WIN32_IMPORT int WINAPI MessageBoxW(HWND owner, const char16_t *text, const char16_t *caption, UINT type);
+WIN32_IMPORT HINSTANCE WINAPI ShellExecuteW(HWND owner, const char16_t *verb, const char16_t *file, const char16_t *parameters, const char16_t *directory, int show);
+WIN32_IMPORT HRESULT WINAPI SHGetFolderPathW(HWND owner, int folder, HANDLE token, DWORD flags, char16_t *path);
+WIN32_IMPORT BOOL WINAPI WriteFile(HANDLE file, const void *bytes, DWORD count, DWORD *written, void *overlapped);
+
+// The constants the launcher passes or compares, with their documented values.
+constexpr DWORD CREATE_NEW = 1;
+constexpr int CSIDL_LOCAL_APPDATA = 0x1c;
+constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
+constexpr DWORD GENERIC_WRITE = 0x40000000;
+constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xffffffff;
+constexpr DWORD MAX_PATH = 260;
+constexpr UINT MB_ICONERROR = 0x10;
+constexpr UINT MB_OK = 0;
+constexpr HRESULT S_OK = 0;
+constexpr DWORD SHGFP_TYPE_CURRENT = 0;
+constexpr int SW_SHOWNORMAL = 1;
+#define INVALID_HANDLE_VALUE ((HANDLE)(INT_PTR)-1)

@@ -1,0 +1,370 @@
+// Scenarios of the launcher's start-up, page installation and browser hand-off, run against the
+// test double of its imports.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "page_size.h"
+#include "win32_double.h"
+
+namespace {
+
+const std::u16string Folder = u"C:\\Users\\demo\\AppData\\Local\\VexmoorRP-Demo";
+const std::u16string Page = Folder + u"\\Launcher-OBT-1.6.2.html";
+const std::u16string Edge86 = u"C:\\Program Files (x86)\\Microsoft\\Edge\\Application\\msedge.exe";
+const std::u16string Edge = u"C:\\Program Files\\Microsoft\\Edge\\Application\\msedge.exe";
+const std::u16string Chrome = u"C:\\Program Files\\Google\\Chrome\\Application\\chrome.exe";
+const std::u16string UserChrome = u"C:\\Users\\demo\\AppData\\Local\\Google\\Chrome\\Application\\chrome.exe";
+const std::u16string Candidates[] = {
+  u"%ProgramFiles(x86)%\\Microsoft\\Edge\\Application\\msedge.exe",
+  u"%ProgramFiles%\\Microsoft\\Edge\\Application\\msedge.exe",
+  u"%ProgramFiles%\\Google\\Chrome\\Application\\chrome.exe",
+  u"%LOCALAPPDATA%\\Google\\Chrome\\Application\\chrome.exe",
+};
+const std::string Arguments =
+  R"(--app="file:///C:/Users/demo/AppData/Local/VexmoorRP-Demo/Launcher-OBT-1.6.2.html" --window-size=1280,800)";
+
+const char ProfileMessage[] = "Не удалось открыть папку профиля.";
+const char CreateMessage[] = "Не удалось создать файл в папке LocalAppData.";
+const char WriteMessage[] = "Не удалось сохранить интерфейс. Проверьте свободное место.";
+const char NoBrowserMessage[] = "Откройте лаунчер в Edge или Chrome.";
+
+std::string Quoted(const std::u16string &text) { return "\"" + Utf8(text) + "\""; }
+std::string Quoted(const std::string &text) { return "\"" + text + "\""; }
+
+std::string ErrorBox(const char *message) {
+  return std::string("MessageBoxW(null, \"") + message + "\", \"Vexmoor RP\", 0x10)";
+}
+
+std::string Start(const std::u16string &browser) {
+  return "ShellExecuteW(null, \"open\", " + Quoted(browser) + ", " + Quoted(Arguments) + ", null, 1)";
+}
+
+std::string ReadDocument() {
+  std::ifstream in(PAGE_HTML, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class Launcher : public ::testing::Test {
+protected:
+  void SetUp() override {
+    world = Win32Double{};
+    std::memset(DocumentPath, 0, sizeof DocumentPath);
+    std::memset(BrowserPath, 0, sizeof BrowserPath);
+    std::memset(BrowserArguments, 0, sizeof BrowserArguments);
+  }
+
+  // Runs the entry routine to its ExitProcess and returns the exit code.
+  static unsigned Run() {
+    try {
+      RunLauncher();
+    } catch (const ProcessExit &exit) {
+      return exit.code;
+    }
+  }
+
+  // The last calls of the log.
+  static std::vector<std::string> LastCalls(size_t count) {
+    return std::vector<std::string>(world.log.end() - std::min(count, world.log.size()), world.log.end());
+  }
+
+  static void Installed() { world.entries[Page] = FileAttributeNormal; }
+
+  // The calls of one function, in order.
+  static std::vector<std::string> Calls(const std::string &function) {
+    std::vector<std::string> calls;
+    for (const std::string &call : world.log)
+      if (call.compare(0, function.size() + 1, function + "(") == 0) calls.push_back(call);
+    return calls;
+  }
+
+  // The log from the first call of `function` on.
+  static std::vector<std::string> LogFrom(const std::string &function) {
+    for (size_t i = 0; i < world.log.size(); ++i)
+      if (world.log[i].compare(0, function.size() + 1, function + "(") == 0)
+        return std::vector<std::string>(world.log.begin() + i, world.log.end());
+    return {};
+  }
+
+  static std::u16string Arguments16() { return BrowserArguments; }
+};
+
+// Installation
+
+TEST_F(Launcher, FirstStartInstallsTheDocumentAndStartsEdge) {
+  world.entries[Edge86] = FileAttributeNormal;
+  world.shellResults[Edge86] = 42;
+
+  EXPECT_EQ(Run(), 0u);
+  EXPECT_EQ(world.log, (std::vector<std::string>{
+    "SHGetFolderPathW(null, 0x1c, null, 0, DocumentPath)",
+    R"(lstrcatW(DocumentPath, "\VexmoorRP-Demo"))",
+    "CreateDirectoryW(" + Quoted(Folder) + ", null)",
+    R"(lstrcatW(DocumentPath, "\Launcher-OBT-1.6.2.html"))",
+    "GetFileAttributesW(" + Quoted(Page) + ")",
+    "CreateFileW(" + Quoted(Page) + ", 0x40000000, 0, null, 1, 0x80, null)",
+    "WriteFile(file, PageBody, " + std::to_string(PAGE_BODY_SIZE) + ", written, null)",
+    "WriteFile(file, PageTail, 16, written, null)",
+    "CloseHandle(file)",
+    R"(lstrcpyW(BrowserArguments, "--app="file:///"))",
+    "lstrcpyW(BrowserArguments+" + std::to_string(15 + Page.size()) + R"(, "" --window-size=1280,800"))",
+    "ExpandEnvironmentStringsW(" + Quoted(Candidates[0]) + ", BrowserPath, 600)",
+    "GetFileAttributesW(" + Quoted(Edge86) + ")",
+    Start(Edge86),
+    "ExitProcess(0)",
+  }));
+  std::string document = ReadDocument();
+  ASSERT_GT(document.size(), 16u);
+  EXPECT_EQ(world.files[Page], document);
+  EXPECT_EQ(document.substr(document.size() - 16), "</script></html>");
+}
+
+// Anything under the page's name counts as installed, whatever it is.
+TEST_F(Launcher, PresentPageOrFolderOfThatNameWritesNothing) {
+  for (DWORD attributes : {FileAttributeNormal, FileAttributeDirectory, DWORD(0x1)}) {
+    SetUp();
+    world.entries[Page] = attributes;
+    world.entries[Edge86] = FileAttributeNormal;
+    world.shellResults[Edge86] = 42;
+
+    EXPECT_EQ(Run(), 0u) << attributes;
+    EXPECT_TRUE(Calls("CreateFileW").empty()) << attributes;
+    EXPECT_TRUE(Calls("WriteFile").empty()) << attributes;
+    EXPECT_TRUE(world.files.empty()) << attributes;
+    EXPECT_EQ(Calls("ShellExecuteW"), std::vector<std::string>{Start(Edge86)}) << attributes;
+  }
+}
+
+// Failures that stop the launcher: one error box, exit 1, and nothing after the failing step.
+struct Failure {
+  const char *name;
+  void (*arrange)();
+  const char *message;
+  const char *lastCallBefore;
+};
+
+const Failure Failures[] = {
+  {"folder query error", [] { world.folderResult = HRESULT(0x80004005); }, ProfileMessage, "SHGetFolderPathW"},
+  {"folder query S_FALSE", [] { world.folderResult = 1; }, ProfileMessage, "SHGetFolderPathW"},
+  {"file cannot be created", [] { world.createFails = true; }, CreateMessage, "CreateFileW"},
+};
+
+TEST_F(Launcher, FailuresShowTheirMessageAndExitOne) {
+  for (const Failure &failure : Failures) {
+    SetUp();
+    world.entries[Edge86] = FileAttributeNormal;
+    world.shellResults[Edge86] = 42;
+    failure.arrange();
+
+    EXPECT_EQ(Run(), 1u) << failure.name;
+    std::vector<std::string> tail = LogFrom(failure.lastCallBefore);
+    ASSERT_EQ(tail.size(), 3u) << failure.name;
+    EXPECT_EQ(tail[1], ErrorBox(failure.message)) << failure.name;
+    EXPECT_EQ(tail[2], "ExitProcess(1)") << failure.name;
+    EXPECT_TRUE(world.files.empty()) << failure.name;
+  }
+}
+
+// A folder that cannot be made fails without a word; the file creation then reports it.
+TEST_F(Launcher, FolderThatCannotBeMadeShowsAsTheCreateFailure) {
+  world.entries[Folder] = FileAttributeNormal;  // a file holds the folder's name
+  world.createFails = true;
+
+  EXPECT_EQ(Run(), 1u);
+  EXPECT_EQ(LogFrom("CreateDirectoryW"), (std::vector<std::string>{
+    "CreateDirectoryW(" + Quoted(Folder) + ", null)",
+    R"(lstrcatW(DocumentPath, "\Launcher-OBT-1.6.2.html"))",
+    "GetFileAttributesW(" + Quoted(Page) + ")",
+    "CreateFileW(" + Quoted(Page) + ", 0x40000000, 0, null, 1, 0x80, null)",
+    ErrorBox(CreateMessage),
+    "ExitProcess(1)",
+  }));
+}
+
+// A write that fails or falls short: no second write, the handle is closed, the incomplete page
+// is removed so no later start uses it, then the write message and exit 1.
+struct BadWrite {
+  const char *name;
+  std::vector<WriteOutcome> writes;
+  size_t writesMade;
+};
+
+const BadWrite BadWrites[] = {
+  {"body fails", {{0, WriteOutcome::AllBytes}}, 1},
+  {"body fails after part of it", {{0, 4096}}, 1},
+  {"body falls short", {{1, PAGE_BODY_SIZE - 1}}, 1},
+  {"body writes nothing", {{1, 0}}, 1},
+  {"tail fails", {{}, {0, WriteOutcome::AllBytes}}, 2},
+  {"tail falls short", {{}, {1, 15}}, 2},
+};
+
+TEST_F(Launcher, BadWriteRemovesTheIncompletePage) {
+  for (const BadWrite &bad : BadWrites) {
+    SetUp();
+    world.writes = bad.writes;
+    world.entries[Edge86] = FileAttributeNormal;
+
+    EXPECT_EQ(Run(), 1u) << bad.name;
+    EXPECT_EQ(world.writeCalls, bad.writesMade) << bad.name;
+    std::vector<std::string> tail = LogFrom("WriteFile");
+    tail.erase(tail.begin(), tail.begin() + bad.writesMade);
+    EXPECT_EQ(tail, (std::vector<std::string>{
+      "CloseHandle(file)",
+      "DeleteFileW(" + Quoted(Page) + ")",
+      ErrorBox(WriteMessage),
+      "ExitProcess(1)",
+    })) << bad.name;
+    EXPECT_EQ(world.files.count(Page), 0u) << bad.name;
+    EXPECT_EQ(world.entries.count(Page), 0u) << bad.name;
+  }
+}
+
+// Browser hand-off: the parameters
+
+struct Escape {
+  const char *name;
+  std::u16string profile;
+  std::u16string url;  // what follows file:/// for that profile folder
+};
+
+const Escape Escapes[] = {
+  {"plain path changes only in its backslashes", u"C:\\Users\\demo\\AppData\\Local", u"C:/Users/demo/AppData/Local"},
+  {"example path", u"C:\\Users\\demo user\\AppData\\Local", u"C:/Users/demo%20user/AppData/Local"},
+  {"number sign", u"C:\\Users\\a#b", u"C:/Users/a%23b"},
+  {"percent sign", u"C:\\Users\\100%\\x", u"C:/Users/100%25/x"},
+  {"escapes side by side", u"C:\\ #% #%", u"C:/%20%23%25%20%23%25"},
+  {"other punctuation unchanged", u"C:\\a&b+c;d'e(f)!~", u"C:/a&b+c;d'e(f)!~"},
+  {"Cyrillic unchanged", u"C:\\Users\\Дима", u"C:/Users/Дима"},
+  {"lone high surrogate", std::u16string(u"C:\\a") + char16_t(0xd800) + u"b", std::u16string(u"C:/a") + char16_t(0xd800) + u"b"},
+  {"lone low surrogate", std::u16string(u"C:\\") + char16_t(0xdfff), std::u16string(u"C:/") + char16_t(0xdfff)},
+  {"surrogate pair unchanged", u"C:\\😀", u"C:/😀"},
+  {"network share: five slashes after file:", u"\\\\server\\share\\demo", u"//server/share/demo"},
+};
+
+TEST_F(Launcher, EscapingOfTheInstalledPagePath) {
+  for (const Escape &escape : Escapes) {
+    SetUp();
+    world.profileFolder = escape.profile;
+    world.entries[escape.profile + u"\\VexmoorRP-Demo\\Launcher-OBT-1.6.2.html"] = FileAttributeNormal;
+
+    Run();
+    EXPECT_EQ(Arguments16(), u"--app=\"file:///" + escape.url +
+                               u"/VexmoorRP-Demo/Launcher-OBT-1.6.2.html\" --window-size=1280,800")
+      << escape.name;
+  }
+}
+
+TEST_F(Launcher, LongestProfilePathFits) {
+  // 259 units, the most the folder query writes before its null, with every unit escaped that can be.
+  std::u16string profile = u"C:\\";
+  while (profile.size() < 259) profile += u"# %";
+  profile.resize(259);
+  world.profileFolder = profile;
+  world.entries[Edge86] = FileAttributeNormal;
+  world.shellResults[Edge86] = 42;
+
+  EXPECT_EQ(Run(), 0u);
+  EXPECT_EQ(std::u16string(DocumentPath).size(), 298u);
+  EXPECT_EQ(world.files.count(profile + u"\\VexmoorRP-Demo\\Launcher-OBT-1.6.2.html"), 1u);
+  std::u16string url;
+  for (char16_t unit : std::u16string(DocumentPath))
+    url += unit == u'#' ? u"%23" : unit == u'%' ? u"%25" : unit == u' ' ? u"%20" : unit == u'\\' ? u"/" : std::u16string(1, unit);
+  std::u16string expected = u"--app=\"file:///" + url + u"\" --window-size=1280,800";
+  EXPECT_EQ(Arguments16(), expected);
+  EXPECT_EQ(Arguments16().size(), 15 + 3 + 3 * 256 + 39 + 24u);  // prefix, "C:/", escapes, names, suffix
+}
+
+// Browser hand-off: the candidates
+
+TEST_F(Launcher, CandidatesAreTriedInOrderUntilOneStarts) {
+  const std::u16string expanded[] = {Edge86, Edge, Chrome, UserChrome};
+  for (size_t present = 0; present < 4; ++present) {
+    SetUp();
+    Installed();
+    world.entries[expanded[present]] = FileAttributeNormal;
+    world.shellResults[expanded[present]] = 42;
+
+    EXPECT_EQ(Run(), 0u) << present + 1;
+    std::vector<std::string> expected;
+    for (size_t i = 0; i <= present; ++i) {
+      expected.push_back("ExpandEnvironmentStringsW(" + Quoted(Candidates[i]) + ", BrowserPath, 600)");
+      expected.push_back("GetFileAttributesW(" + Quoted(expanded[i]) + ")");
+    }
+    expected.push_back(Start(expanded[present]));
+    expected.push_back("ExitProcess(0)");
+    EXPECT_EQ(LogFrom("ExpandEnvironmentStringsW"), expected) << present + 1;
+  }
+}
+
+// Only a result above 32, read as a signed number, is a start; anything else passes to the next.
+TEST_F(Launcher, StartResultDecidesWhetherTheNextCandidateIsTried) {
+  struct { INT_PTR result; bool started; } cases[] = {{33, true}, {42, true}, {32, false}, {31, false},
+                                                      {2, false}, {0, false}, {-1, false}};
+  for (auto c : cases) {
+    SetUp();
+    Installed();
+    world.entries[Edge86] = world.entries[Edge] = FileAttributeNormal;
+    world.shellResults[Edge86] = c.result;
+    world.shellResults[Edge] = 42;
+
+    EXPECT_EQ(Run(), 0u) << c.result;
+    std::vector<std::string> starts{Start(Edge86)};
+    if (!c.started) starts.push_back(Start(Edge));
+    EXPECT_EQ(Calls("ShellExecuteW"), starts) << c.result;
+    EXPECT_EQ(Calls("ExpandEnvironmentStringsW").size(), c.started ? 1u : 2u) << c.result;
+  }
+}
+
+// n counts the null: 599 units expanded (n = 600) fit; 600 units (n = 601) do not and are not
+// looked for; a failed expansion (n = 0) is passed over too.
+TEST_F(Launcher, ExpansionBound) {
+  const std::u16string tail = u"\\Microsoft\\Edge\\Application\\msedge.exe";
+  struct { const char *name; size_t units; bool fails; bool tested; } cases[] = {
+    {"n = 600", 599, false, true}, {"n = 601", 600, false, false}, {"n far above", 5000, false, false},
+    {"n = 0", 0, true, false}};
+  for (auto c : cases) {
+    SetUp();
+    Installed();
+    std::u16string expanded = u"C:\\" + std::u16string(c.units > tail.size() + 3 ? c.units - tail.size() - 3 : 0, u'x');
+    world.environment[u"ProgramFiles(x86)"] = expanded;
+    expanded += tail;
+    if (c.fails) world.failingExpansions.push_back(Candidates[0]);
+    else ASSERT_EQ(expanded.size(), c.units);
+    world.entries[expanded] = FileAttributeNormal;
+    world.shellResults[expanded] = 42;
+
+    unsigned code = Run();
+    std::vector<std::string> log = LogFrom("ExpandEnvironmentStringsW");
+    ASSERT_GE(log.size(), 2u) << c.name;
+    if (c.tested) {
+      EXPECT_EQ(log[1], "GetFileAttributesW(" + Quoted(expanded) + ")") << c.name;
+      EXPECT_EQ(Calls("ShellExecuteW"), std::vector<std::string>{Start(expanded)}) << c.name;
+      EXPECT_EQ(code, 0u) << c.name;
+    } else {
+      EXPECT_EQ(log[1], "ExpandEnvironmentStringsW(" + Quoted(Candidates[1]) + ", BrowserPath, 600)") << c.name;
+    }
+  }
+}
+
+// Fallback: the shell opens the plain path when no candidate starts.
+TEST_F(Launcher, FallbackOpensThePlainPath) {
+  struct { INT_PTR result; unsigned code; } cases[] = {{33, 0}, {42, 0}, {32, 1}, {31, 1}, {0, 1}, {-1, 1}};
+  for (auto c : cases) {
+    SetUp();
+    Installed();
+    world.entries[Edge] = FileAttributeNormal;  // present but failing to start
+    world.shellResults[Edge] = 5;
+    world.shellResults[Page] = c.result;
+
+    EXPECT_EQ(Run(), c.code) << c.result;
+    std::vector<std::string> expected{"ShellExecuteW(null, \"open\", " + Quoted(Page) + ", null, null, 1)"};
+    if (c.code) expected.push_back(ErrorBox(NoBrowserMessage));
+    expected.push_back("ExitProcess(" + std::to_string(c.code) + ")");
+    EXPECT_EQ(LastCalls(expected.size()), expected) << c.result;
+    EXPECT_EQ(Calls("ExpandEnvironmentStringsW").size(), 4u) << c.result;
+  }
+}
+
+}  // namespace

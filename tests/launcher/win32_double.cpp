@@ -1,0 +1,199 @@
+// Test double of the thirteen imports: each call is logged with its arguments and answered from
+// the script in `world`; file creation and writes go to an in-memory file system.
+#include "win32_double.h"
+
+#include <cstdio>
+
+Win32Double world;
+
+namespace {
+
+// The one file handle the double hands out.
+HANDLE const FileHandle = reinterpret_cast<HANDLE>(INT_PTR(0x4d2));
+std::u16string openPath;
+
+std::string Hex(unsigned long long value) {
+  char text[24];
+  std::snprintf(text, sizeof text, "0x%llx", value);
+  return text;
+}
+
+// Pointers are logged by the name of what they point into, so logs read the same on every run.
+std::string Name(const void *pointer) {
+  struct Region { const char *name; const void *start; size_t size; };
+  const Region regions[] = {
+    {"DocumentPath", DocumentPath, sizeof DocumentPath},
+    {"BrowserPath", BrowserPath, sizeof BrowserPath},
+    {"BrowserArguments", BrowserArguments, sizeof BrowserArguments},
+  };
+  if (!pointer) return "null";
+  if (pointer == PageBody) return "PageBody";
+  if (pointer == PageTail) return "PageTail";
+  if (pointer == FileHandle) return "file";
+  for (const Region &r : regions) {
+    const char *p = static_cast<const char *>(pointer), *start = static_cast<const char *>(r.start);
+    if (p >= start && p < start + r.size) {
+      size_t units = (p - start) / 2;
+      return units ? std::string(r.name) + "+" + std::to_string(units) : r.name;
+    }
+  }
+  return Hex(reinterpret_cast<unsigned long long>(pointer));
+}
+
+std::string Text(const char16_t *text) {
+  return text ? "\"" + Utf8(text) + "\"" : "null";
+}
+
+void Log(std::string call) {
+  world.log.push_back(std::move(call));
+}
+
+}  // namespace
+
+std::string Utf8(const std::u16string &text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    unsigned c = text[i];
+    if (c >= 0xd800 && c < 0xdc00 && i + 1 < text.size() && text[i + 1] >= 0xdc00 && text[i + 1] < 0xe000)
+      c = 0x10000 + ((c - 0xd800) << 10) + (text[++i] - 0xdc00);
+    else if (c >= 0xd800 && c < 0xe000) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04X", c);
+      out += escape;
+      continue;
+    }
+    if (c < 0x80) {
+      out += char(c);
+    } else if (c < 0x800) {
+      out += char(0xc0 | c >> 6);
+      out += char(0x80 | (c & 0x3f));
+    } else if (c < 0x10000) {
+      out += char(0xe0 | c >> 12);
+      out += char(0x80 | (c >> 6 & 0x3f));
+      out += char(0x80 | (c & 0x3f));
+    } else {
+      out += char(0xf0 | c >> 18);
+      out += char(0x80 | (c >> 12 & 0x3f));
+      out += char(0x80 | (c >> 6 & 0x3f));
+      out += char(0x80 | (c & 0x3f));
+    }
+  }
+  return out;
+}
+
+extern "C" {
+
+BOOL CloseHandle(HANDLE object) {
+  Log("CloseHandle(" + Name(object) + ")");
+  if (object == FileHandle) openPath.clear();
+  return 1;
+}
+
+BOOL CreateDirectoryW(const char16_t *path, void *security) {
+  Log("CreateDirectoryW(" + Text(path) + ", " + Name(security) + ")");
+  if (world.entries.count(path)) return 0;
+  world.entries[path] = FileAttributeDirectory;
+  return 1;
+}
+
+HANDLE CreateFileW(const char16_t *path, DWORD access, DWORD share, void *security, DWORD disposition, DWORD flags,
+                   HANDLE templateFile) {
+  Log("CreateFileW(" + Text(path) + ", " + Hex(access) + ", " + std::to_string(share) + ", " + Name(security) + ", " +
+      std::to_string(disposition) + ", " + Hex(flags) + ", " + Name(templateFile) + ")");
+  if (world.createFails || world.entries.count(path)) return INVALID_HANDLE_VALUE;
+  world.entries[path] = FileAttributeNormal;
+  world.files[path].clear();
+  openPath = path;
+  return FileHandle;
+}
+
+BOOL DeleteFileW(const char16_t *path) {
+  Log("DeleteFileW(" + Text(path) + ")");
+  // Windows refuses to delete a file that is still open without delete sharing.
+  if (!world.files.count(path) || openPath == path) return 0;
+  world.files.erase(path);
+  world.entries.erase(path);
+  return 1;
+}
+
+void ExitProcess(UINT exitCode) {
+  Log("ExitProcess(" + std::to_string(exitCode) + ")");
+  throw ProcessExit{exitCode};
+}
+
+// Windows semantics: %NAME% is replaced when NAME is set and left as it is otherwise; the result
+// counts the terminating null, and is the size needed (with nothing usable written) when the
+// destination is too small.
+DWORD ExpandEnvironmentStringsW(const char16_t *source, char16_t *destination, DWORD size) {
+  Log("ExpandEnvironmentStringsW(" + Text(source) + ", " + Name(destination) + ", " + std::to_string(size) + ")");
+  std::u16string in = source, out;
+  for (const std::u16string &failing : world.failingExpansions)
+    if (in == failing) return 0;
+  for (size_t i = 0; i < in.size();) {
+    size_t end = in[i] == u'%' ? in.find(u'%', i + 1) : std::u16string::npos;
+    auto value = end == std::u16string::npos ? world.environment.end() : world.environment.find(in.substr(i + 1, end - i - 1));
+    if (value != world.environment.end()) {
+      out += value->second;
+      i = end + 1;
+    } else {
+      out += in[i++];
+    }
+  }
+  DWORD needed = DWORD(out.size() + 1);
+  if (needed <= size) std::copy(out.c_str(), out.c_str() + needed, destination);
+  return needed;
+}
+
+DWORD GetFileAttributesW(const char16_t *path) {
+  Log("GetFileAttributesW(" + Text(path) + ")");
+  auto entry = world.entries.find(path);
+  return entry == world.entries.end() ? INVALID_FILE_ATTRIBUTES : entry->second;
+}
+
+char16_t *lstrcatW(char16_t *destination, const char16_t *source) {
+  Log("lstrcatW(" + Name(destination) + ", " + Text(source) + ")");
+  std::u16string joined = std::u16string(destination) + source;
+  std::copy(joined.c_str(), joined.c_str() + joined.size() + 1, destination);
+  return destination;
+}
+
+char16_t *lstrcpyW(char16_t *destination, const char16_t *source) {
+  Log("lstrcpyW(" + Name(destination) + ", " + Text(source) + ")");
+  std::u16string text = source;
+  std::copy(text.c_str(), text.c_str() + text.size() + 1, destination);
+  return destination;
+}
+
+int MessageBoxW(HWND owner, const char16_t *text, const char16_t *caption, UINT type) {
+  Log("MessageBoxW(" + Name(owner) + ", " + Text(text) + ", " + Text(caption) + ", " + Hex(type) + ")");
+  return 1;
+}
+
+HINSTANCE ShellExecuteW(HWND owner, const char16_t *verb, const char16_t *file, const char16_t *parameters,
+                        const char16_t *directory, int show) {
+  Log("ShellExecuteW(" + Name(owner) + ", " + Text(verb) + ", " + Text(file) + ", " + Text(parameters) + ", " +
+      Text(directory) + ", " + std::to_string(show) + ")");
+  auto result = world.shellResults.find(file);
+  return reinterpret_cast<HINSTANCE>(result == world.shellResults.end() ? INT_PTR(2) : result->second);
+}
+
+HRESULT SHGetFolderPathW(HWND owner, int folder, HANDLE token, DWORD flags, char16_t *path) {
+  Log("SHGetFolderPathW(" + Name(owner) + ", " + Hex(unsigned(folder)) + ", " + Name(token) + ", " +
+      std::to_string(flags) + ", " + Name(path) + ")");
+  if (world.folderResult == S_OK)
+    std::copy(world.profileFolder.c_str(), world.profileFolder.c_str() + world.profileFolder.size() + 1, path);
+  return world.folderResult;
+}
+
+BOOL WriteFile(HANDLE file, const void *bytes, DWORD count, DWORD *written, void *overlapped) {
+  Log("WriteFile(" + Name(file) + ", " + Name(bytes) + ", " + std::to_string(count) + ", " +
+      (written ? "written" : "null") + ", " + Name(overlapped) + ")");
+  WriteOutcome outcome = world.writeCalls < world.writes.size() ? world.writes[world.writeCalls] : WriteOutcome{};
+  ++world.writeCalls;
+  DWORD done = outcome.written != WriteOutcome::AllBytes ? outcome.written : outcome.result ? count : 0;
+  if (file == FileHandle) world.files[openPath].append(static_cast<const char *>(bytes), done);
+  *written = done;
+  return outcome.result;
+}
+
+}  // extern "C"
