@@ -27,7 +27,7 @@ const test = base.test.extend({
 //            reload shows what the page itself stored;
 //   random:  numbers that Math.random returns first, in order; after them a fixed-seed stream;
 //   blockStorage: every Storage method throws, as in a browser with storage disabled;
-//   clock:   install Playwright's clock before the load.
+//   clock:   install Playwright's clock, paused, before the load: page time moves only by runFor.
 async function open(page, { storage, random, blockStorage, clock } = {}) {
   await page.addInitScript(({ storage, random, blockStorage }) => {
     const queue = (random || []).slice();
@@ -50,7 +50,10 @@ async function open(page, { storage, random, blockStorage, clock } = {}) {
       for (const [k, v] of Object.entries(storage)) localStorage.setItem(k, v);
     }
   }, { storage, random, blockStorage });
-  if (clock) await page.clock.install();
+  if (clock) {
+    await page.clock.install({ time: 1_700_000_000_000 });
+    await page.clock.pauseAt(1_700_000_001_000);
+  }
   await page.goto(pageUrl);
 }
 
