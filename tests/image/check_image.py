@@ -1,0 +1,202 @@
+#!/usr/bin/env python3
+"""Checks the built launcher image with the toolchain's own tools: header, imports, resources, page."""
+import os
+import re
+import struct
+import subprocess
+import sys
+import tempfile
+import zlib
+
+ICON_SIZES = [256, 128, 96, 64, 48, 40, 32, 24, 20, 16]
+IMPORTS = {
+    "KERNEL32.dll": ["CloseHandle", "CreateDirectoryW", "CreateFileW", "DeleteFileW", "ExitProcess",
+                     "ExpandEnvironmentStringsW", "GetFileAttributesW", "WriteFile", "lstrcatW", "lstrcpyW"],
+    "SHELL32.dll": ["SHGetFolderPathW", "ShellExecuteW"],
+    "USER32.dll": ["MessageBoxW"],
+}
+RT_ICON, RT_GROUP_ICON = 3, 14
+
+failures = []
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+
+
+def run(*command):
+    return subprocess.run(command, check=True, stdout=subprocess.PIPE).stdout
+
+
+def objdump_p(args):
+    return run(args.objdump, "-p", args.exe).decode()
+
+
+def field(dump, name):
+    match = re.search(r"^%s\s+([0-9a-fA-F]+)" % re.escape(name), dump, re.M)
+    return int(match.group(1), 16) if match else None
+
+
+def check_header(args):
+    dump = objdump_p(args)
+    with open(args.exe, "rb") as f:
+        image = f.read(4096)
+    pe = struct.unpack_from("<I", image, 0x3c)[0]
+    check(image[pe:pe + 4] == b"PE\0\0", "PE signature")
+    machine, _, timestamp = struct.unpack_from("<HHI", image, pe + 4)
+    check(machine == 0x8664, "machine x86-64, got %#x" % machine)
+    check(timestamp == 0, "COFF time stamp 0, got %#x" % timestamp)
+    check("file format pei-x86-64" in dump, "objdump reads pei-x86-64")
+    check(field(dump, "Magic") == 0x20b, "PE32+ optional header (Magic 020b)")
+    check(field(dump, "Subsystem") == 2, "Windows GUI subsystem")
+    flags = field(dump, "DllCharacteristics")
+    for bit, name in [(0x20, "HIGH_ENTROPY_VA"), (0x40, "DYNAMIC_BASE"), (0x100, "NX_COMPAT")]:
+        check(flags is not None and flags & bit, "DLL characteristic " + name)
+    check(not field(dump, "Characteristics") & 0x1, "relocations kept (not RELOCS_STRIPPED)")
+    directories = {int(m.group(1), 16): int(m.group(3), 16)
+                   for m in re.finditer(r"^Entry ([0-9a-f]) ([0-9a-f]+) ([0-9a-f]+)", dump, re.M)}
+    check(directories.get(5, 0) > 0, "base relocation directory present")
+    check(directories.get(4) == 0, "no security directory (no signature)")
+    check(directories.get(6) == 0, "no debug directory")
+    check(directories.get(13) == 0, "no delay imports")
+    check(directories.get(9) == 0, "no TLS directory (nothing runs before the entry point)")
+
+    # The entry point is RunLauncher as the link map places it.
+    with open(args.map) as f:
+        match = re.search(r"^\s+0x([0-9a-f]+)\s+RunLauncher$", f.read(), re.M)
+    check(match is not None, "RunLauncher in the link map")
+    if match:
+        entry = field(dump, "ImageBase") + field(dump, "AddressOfEntryPoint")
+        check(entry == int(match.group(1), 16), "entry point %#x is RunLauncher %s" % (entry, match.group(0).strip()))
+
+
+def check_imports(args):
+    dump = objdump_p(args)
+    imports = {}
+    for block in re.split(r"\n\s*DLL Name: ", dump.split("The Import Tables", 1)[-1])[1:]:
+        name, body = block.split("\n", 1)
+        body = body.split("\n\n", 1)[0]
+        imports[name.strip()] = sorted(m.group(1) for m in re.finditer(r"^\s+[0-9a-f]+\s+\d+\s+(\S+)$", body, re.M))
+    check({k.upper(): v for k, v in imports.items()} == {k.upper(): sorted(v) for k, v in IMPORTS.items()},
+          "import list is exactly the thirteen functions of KERNEL32, SHELL32 and USER32, got %r" % imports)
+
+
+def png_rgba(png):
+    """Pixels of a non-interlaced 8-bit RGBA PNG, top row first, as (width, height, bytes)."""
+    check(png[:8] == b"\x89PNG\r\n\x1a\n", "PNG signature")
+    pos, data, ihdr = 8, b"", None
+    while pos < len(png):
+        length, kind = struct.unpack_from(">I4s", png, pos)
+        chunk = png[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            ihdr = struct.unpack(">IIBBBBB", chunk)
+        elif kind == b"IDAT":
+            data += chunk
+        pos += 12 + length
+    width, height, depth, colour, _, _, interlace = ihdr
+    check((depth, colour, interlace) == (8, 6, 0), "8-bit RGBA non-interlaced PNG, got %r" % (ihdr,))
+    raw, stride, out = zlib.decompress(data), width * 4, bytearray()
+    prev = bytearray(stride)
+    for y in range(height):
+        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - 4] if i >= 4 else 0
+            b, c = prev[i], prev[i - 4] if i >= 4 else 0
+            if kind == 1: line[i] = (line[i] + a) & 255
+            elif kind == 2: line[i] = (line[i] + b) & 255
+            elif kind == 3: line[i] = (line[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        out += line
+        prev = line
+    return width, height, bytes(out)
+
+
+def check_resources(args):
+    listing = run(args.wrestool, "-l", args.exe).decode()
+    found = sorted((int(m.group(1)), int(m.group(2)), int(m.group(3)))
+                   for m in re.finditer(r"--type=(\d+) --name=(\d+) --language=(\d+)", listing))
+    expected = sorted([(RT_ICON, i, 1033) for i in range(1, 11)] + [(RT_GROUP_ICON, 1, 1033)])
+    check(found == expected, "resources are icons 1-10 and group 1, language 1033, nothing else (no version "
+          "block, no manifest); got %r" % found)
+    check(len(re.findall(r"^--", listing, re.M)) == len(found), "every resource has a numeric type, name, language")
+
+    def extract(kind, name):
+        return run(args.wrestool, "-x", "--raw", "--type=%d" % kind, "--name=%d" % name, args.exe)
+
+    group = extract(RT_GROUP_ICON, 1)
+    reserved, kind, count = struct.unpack_from("<HHH", group)
+    check((reserved, kind, count) == (0, 1, 10), "group header: icon type, ten entries")
+    workdir = tempfile.mkdtemp()
+    for index, size in enumerate(ICON_SIZES[:count]):
+        w, h, colours, _, planes, bits, length, ident = struct.unpack_from("<BBBBHHIH", group, 6 + 14 * index)
+        name = "icon %d (%d px)" % (index + 1, size)
+        check(ident == index + 1, name + ": group entry points to id %d" % (index + 1))
+        check((w, h) == ((0, 0) if size == 256 else (size, size)), name + ": group width/height")
+        check((colours, planes, bits) == (0, 1, 32), name + ": one plane, 32 bits per pixel")
+        data = extract(RT_ICON, ident)
+        check(length == len(data), name + ": group size matches the image")
+
+        # Each size is the emblem's own render at that size, not a shrunk copy of another.
+        render = os.path.join(workdir, "%d.png" % size)
+        run(args.rsvg_convert, "-w", str(size), "-h", str(size), "-o", render, args.emblem)
+        with open(render, "rb") as f:
+            expected_png = f.read()
+        if size == 256:
+            check(data == expected_png, name + ": PNG byte for byte the emblem rendered at 256 px")
+            width, height, _ = png_rgba(data)
+            check((width, height) == (256, 256), name + ": PNG 256 x 256")
+            continue
+        header = struct.unpack_from("<IiiHHI", data)
+        check(header == (40, size, 2 * size, 1, 32, 0), name + ": 32-bit BI_RGB bitmap header, got %r" % (header,))
+        mask_stride = (size + 31) // 32 * 4
+        check(len(data) == 40 + size * size * 4 + mask_stride * size, name + ": pixels and a 1-bit mask")
+        _, _, rgba = png_rgba(expected_png)
+        rows = [data[40 + y * size * 4:40 + (y + 1) * size * 4] for y in range(size)][::-1]
+        bgra = b"".join(rows)
+        rgba_from_bitmap = bytearray(bgra)
+        rgba_from_bitmap[0::4], rgba_from_bitmap[2::4] = bgra[2::4], bgra[0::4]
+        check(bytes(rgba_from_bitmap) == rgba, name + ": pixels are the emblem rendered at %d px" % size)
+
+    ico = os.path.join(workdir, "group.ico")
+    run(args.wrestool, "-x", "--type=%d" % RT_GROUP_ICON, "--name=1", "-o", ico, args.exe)
+    listed = run(args.icotool, "-l", ico).decode().split()
+    sizes = [int(t.split("=")[1]) for t in listed if t.startswith("--width=")]
+    depths = {t for t in listed if t.startswith("--bit-depth=")}
+    check(sizes == ICON_SIZES and depths == {"--bit-depth=32"}, "icotool lists the ten sizes at 32 bits: %r" % listed)
+
+
+def check_page(args):
+    with open(args.exe, "rb") as f:
+        image = f.read()
+    with open(args.html, "rb") as f:
+        document = f.read()
+    check(document.endswith(b"</script></html>"), "document ends in the closing tail")
+    at = image.find(document)
+    check(at >= 0, "page body and tail lie in the image byte for byte, back to back")
+    check(at < 0 or image.find(document, at + 1) < 0, "the document is carried once")
+
+
+class Args:
+    pass
+
+
+def main():
+    names = ["check", "exe", "html", "map", "emblem", "objdump", "wrestool", "icotool", "rsvg_convert"]
+    if len(sys.argv) != len(names) + 1:
+        sys.exit("usage: check_image.py " + " ".join(n.upper() for n in names))
+    args = Args()
+    for name, value in zip(names, sys.argv[1:]):
+        setattr(args, name, value)
+    {"header": check_header, "imports": check_imports, "resources": check_resources, "page": check_page}[args.check](args)
+    for failure in failures:
+        print("FAIL:", failure)
+    if failures:
+        sys.exit(1)
+    print("ok:", args.check)
+
+
+main()
