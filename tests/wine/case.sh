@@ -1,0 +1,368 @@
+#!/bin/bash
+# One Wine test case: a copy of the prefix template, the stand-in browser (or the Chromium bridge)
+# placed where the case says, the real launcher started under Wine, then what it left checked.
+#
+#   case.sh KIND NAME [DATA...]
+#
+# Environment (set by CMake): LAUNCHER_EXE, PAGE_HTML, RECORDER_EXE, BRIDGE, WINE_TEMPLATE,
+# WINE_CASES. Every launcher start runs with the relay trace on, limited by the template's
+# registry to MessageBoxW and ShellExecuteW, so a case sees each message box with its arguments
+# (no display is set, so Wine shows nothing and MessageBoxW returns at once) and each shell start.
+set -u
+kind=$1 name=$2
+shift 2
+case_dir=$WINE_CASES/$name
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+export LC_ALL=C.UTF-8
+unset DISPLAY WAYLAND_DISPLAY
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+check() { # what expected actual
+  if [ "$2" == "$3" ]; then
+    echo "ok: $1"
+  else
+    fail "$1"
+    printf '  expected: %s\n  actual:   %s\n' "$2" "$3"
+  fi
+}
+finish() {
+  [ "$failures" = 0 ] && { echo "PASS: $name"; exit 0; }
+  echo "$failures check(s) failed in $name; files in $case_dir"
+  exit 1
+}
+
+unmount_volume() {
+  local m
+  for m in "$case_dir"/prefix/drive_c/users/*/AppData/Local/VexmoorRP-Demo; do
+    mountpoint -q "$m" 2>/dev/null && umount "$m"
+  done
+  return 0
+}
+cleanup() {
+  [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ] && wineserver -k 2>/dev/null
+  unmount_volume
+}
+trap cleanup EXIT
+
+# A private prefix for this case. The Windows folder is hard-linked: Wine only reads it and it is
+# nearly all of the prefix's 700 MB; the registry and the profile are real copies.
+fresh_prefix() {
+  if [ -d "$case_dir/prefix" ]; then
+    WINEPREFIX=$case_dir/prefix wineserver -k 2>/dev/null
+    unmount_volume
+  fi
+  rm -rf "$case_dir"
+  mkdir -p "$case_dir/prefix/drive_c"
+  export WINEPREFIX=$case_dir/prefix
+  local f
+  for f in "$WINE_TEMPLATE"/* "$WINE_TEMPLATE"/.update-timestamp; do
+    case ${f##*/} in drive_c | wineserver) ;; *) cp -a "$f" "$WINEPREFIX/" ;; esac
+  done
+  for f in "$WINE_TEMPLATE"/drive_c/*; do
+    if [ "${f##*/}" = windows ]; then cp -al "$f" "$WINEPREFIX/drive_c/"; else cp -a "$f" "$WINEPREFIX/drive_c/"; fi
+  done
+  user=$(ls "$WINEPREFIX/drive_c/users" | grep -vx Public)
+  local_win="C:\\users\\$user\\AppData\\Local"
+  set_profile "$local_win"
+}
+
+# Where the launcher will put the page, for the Local AppData folder the case gives the prefix.
+set_profile() {
+  profile_win=$1
+  page_win="$profile_win\\VexmoorRP-Demo\\Launcher-OBT-1.6.2.html"
+  page_host=$(host_path "$page_win")
+  folder_host=${page_host%/*}
+}
+
+host_path() { # C:\a\b -> the file's path inside the prefix
+  local p=${1#C:}
+  echo "$WINEPREFIX/drive_c${p//\\//}"
+}
+
+candidate_win() {
+  case $1 in
+    1) echo 'C:\Program Files (x86)\Microsoft\Edge\Application\msedge.exe' ;;
+    2) echo 'C:\Program Files\Microsoft\Edge\Application\msedge.exe' ;;
+    3) echo 'C:\Program Files\Google\Chrome\Application\chrome.exe' ;;
+    4) echo "$local_win\\Google\\Chrome\\Application\\chrome.exe" ;;
+  esac
+}
+
+place() { # WINDOWS-PATH recorder|bridge|empty
+  local host
+  host=$(host_path "$1")
+  mkdir -p "${host%/*}"
+  case $2 in
+    recorder) cp "$RECORDER_EXE" "$host" ;;
+    bridge) cp "$BRIDGE" "$host" && chmod +x "$host" ;;
+    empty) : >"$host" ;;
+  esac
+}
+
+# What the stand-in at a Windows path recorded: one line per start, or nothing if it never ran.
+recorded() { cat "$(host_path "$1").cmdline" 2>/dev/null; }
+started_list() { # the .cmdline files anywhere in drive_c, relative to it, sorted
+  (cd "$WINEPREFIX/drive_c" && find . -name '*.cmdline' | sort | tr '\n' ' ')
+}
+
+wine_reg() { wine reg "$@" >/dev/null 2>&1 || fail "wine reg $*"; }
+
+redirect_local_appdata() { # WINDOWS-PATH: both registry views of Local AppData point there
+  local k='HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer'
+  wine_reg add "$k\\User Shell Folders" /v 'Local AppData' /t REG_EXPAND_SZ /d "$1" /f
+  wine_reg add "$k\\Shell Folders" /v 'Local AppData' /t REG_SZ /d "$1" /f
+}
+
+# Starts the launcher once; its exit code goes to $rc and its trace to $case_dir/TAG.log. Then
+# waits for every Wine process of the prefix (the stand-ins it started) to end.
+run_launcher() { # TAG
+  (cd "$case_dir" && WINEDEBUG=-all,+relay timeout 60 wine "$LAUNCHER_EXE" 2>"$case_dir/$1.log")
+  rc=$?
+  wineserver -w
+}
+
+# The decoded arguments of each traced call of FUNCTION, one line per call, joined by "|":
+# pointers stay hex, UTF-16 strings are shown as text.
+calls() { # FUNCTION TAG
+  perl -CO -ne '
+    next unless /:Call \Q'"$1"'\E\((.*)\) ret=[0-9a-f]+$/;
+    my @a;
+    for (split /,(?=[0-9a-f]+(?: L"|,|$))/, $1) {
+      if (/^[0-9a-f]+ L"(.*)"$/) {
+        (my $s = $1) =~ s/\\(?:([0-9a-f]{4})|(.))/defined $1 ? chr(hex $1) : $2 eq "n" ? "\n" : $2/ge;
+        push @a, $s;
+      } else { push @a, $_ }
+    }
+    print join("|", @a), "\n";' "$case_dir/$2.log"
+}
+message_boxes() { calls user32.MessageBoxW "$1"; }
+box() { echo "00000000|$1|Vexmoor RP|00000010"; } # no owner, the caption, MB_ICONERROR | MB_OK
+
+app_args() { # the file URL part -> the full app-mode parameters
+  echo "--app=\"file:///$1\" --window-size=1280,800"
+}
+default_url() { echo "C:/users/$user/AppData/Local/VexmoorRP-Demo/Launcher-OBT-1.6.2.html"; }
+
+check_installed() {
+  if cmp -s "$PAGE_HTML" "$page_host"; then echo "ok: installed page is the built page"; else fail "installed page differs from $PAGE_HTML (or is missing)"; fi
+  check "folder holds only the page" "Launcher-OBT-1.6.2.html" "$(ls -A "$folder_host" 2>&1 | tr '\n' ' ' | sed 's/ $//')"
+}
+
+MSG_PROFILE='Не удалось открыть папку профиля.'
+MSG_CREATE='Не удалось создать файл в папке LocalAppData.'
+MSG_WRITE='Не удалось сохранить интерфейс. Проверьте свободное место.'
+MSG_BROWSER='Откройте лаунчер в Edge или Chrome.'
+
+case $kind in
+
+first-start)
+  # A fresh profile with the stand-in at all four candidates: the page is installed, and only
+  # candidate 1 starts, with exactly the app-mode parameters.
+  fresh_prefix
+  for n in 1 2 3 4; do place "$(candidate_win $n)" recorder; done
+  [ -e "$folder_host" ] && fail "the folder exists before the first start"
+  run_launcher first
+  check "exit code" 0 "$rc"
+  check "message boxes" "" "$(message_boxes first)"
+  check_installed
+  check "last 16 bytes" "</script></html>" "$(tail -c 16 "$page_host")"
+  check "candidate 1's command line" "\"$(candidate_win 1)\" $(app_args "$(default_url)")" "$(recorded "$(candidate_win 1)")"
+  check "stand-ins started" "./Program Files (x86)/Microsoft/Edge/Application/msedge.exe.cmdline " "$(started_list)"
+  ;;
+
+present)
+  # Whatever already bears the page's name is used as found: nothing is written, and the browser
+  # gets the same parameters. DATA: second-start | edited | folder.
+  fresh_prefix
+  place "$(candidate_win 1)" recorder
+  case $1 in
+    second-start)
+      run_launcher first
+      check "first start's exit code" 0 "$rc"
+      rm -f "$(host_path "$(candidate_win 1)").cmdline" ;;
+    edited) mkdir -p "$folder_host" && printf 'edited by hand\n' >"$page_host" ;;
+    folder) mkdir -p "$page_host" ;;
+  esac
+  # An old time stamp makes any rewrite show, however coarse the file system's clock.
+  touch -d '2001-02-03 04:05:06' "$page_host"
+  before=$(stat -c '%i %s %y %F' "$page_host"; [ -f "$page_host" ] && sha256sum <"$page_host")
+  run_launcher again
+  check "exit code" 0 "$rc"
+  check "message boxes" "" "$(message_boxes again)"
+  check "page untouched (inode, size, mtime, kind, content)" "$before" "$(stat -c '%i %s %y %F' "$page_host"; [ -f "$page_host" ] && sha256sum <"$page_host")"
+  check "folder holds only the page" "Launcher-OBT-1.6.2.html" "$(ls -A "$folder_host" | tr '\n' ' ' | sed 's/ $//')"
+  check "candidate 1's command line" "\"$(candidate_win 1)\" $(app_args "$(default_url)")" "$(recorded "$(candidate_win 1)")"
+  ;;
+
+candidates)
+  # DATA: the candidates holding the stand-in ("x" before a number: an empty file there, which
+  # exists but cannot be started), then the one that must start.
+  fresh_prefix
+  for n in $1; do
+    case $n in x*) place "$(candidate_win "${n#x}")" empty ;; *) place "$(candidate_win "$n")" recorder ;; esac
+  done
+  run_launcher first
+  check "exit code" 0 "$rc"
+  check "message boxes" "" "$(message_boxes first)"
+  check_installed
+  want=$(candidate_win "$2")
+  check "candidate $2's command line" "\"$want\" $(app_args "$(default_url)")" "$(recorded "$want")"
+  rel=${want#C:}
+  check "stand-ins started" ".${rel//\\//}.cmdline " "$(started_list)"
+  ;;
+
+fallback)
+  # No candidate: the shell opens the plain page path with the .html handler, here our stand-in.
+  fresh_prefix
+  place 'C:\handler\open-html.exe' recorder
+  wine_reg add 'HKCR\.html' /ve /d VexmoorTest.html /f
+  wine_reg add 'HKCR\VexmoorTest.html\shell\open\command' /ve /d '"C:\handler\open-html.exe" "%1"' /f
+  run_launcher first
+  check "exit code" 0 "$rc"
+  check "message boxes" "" "$(message_boxes first)"
+  check_installed
+  check "last shell start" "00000000|open|$page_win|00000000|00000000|00000001" "$(calls shell32.ShellExecuteW first | tail -n 1)"
+  check "handler's command line" "\"C:\\handler\\open-html.exe\" \"$page_win\"" "$(recorded 'C:\handler\open-html.exe')"
+  ;;
+
+no-handler)
+  # No candidate and nothing registered for .html (a fresh Wine prefix has no association).
+  fresh_prefix
+  if wine reg query 'HKCR\.html' >/dev/null 2>&1; then
+    wine_reg delete 'HKCR\.html' /f
+  fi
+  run_launcher first
+  check "exit code" 1 "$rc"
+  check "message boxes" "$(box "$MSG_BROWSER")" "$(message_boxes first)"
+  check "last shell start" "00000000|open|$page_win|00000000|00000000|00000001" "$(calls shell32.ShellExecuteW first | tail -n 1)"
+  check_installed
+  ;;
+
+profile-unresolvable)
+  # Local AppData redirected to a folder that does not exist: Wine's SHGetFolderPathW then fails
+  # (without the create flag it verifies the path), and the launcher stops before writing.
+  fresh_prefix
+  place "$(candidate_win 1)" recorder
+  redirect_local_appdata 'C:\missing\Local'
+  run_launcher first
+  check "exit code" 1 "$rc"
+  check "message boxes" "$(box "$MSG_PROFILE")" "$(message_boxes first)"
+  check "shell starts" "" "$(calls shell32.ShellExecuteW first)"
+  check "nothing made under C:\\missing" "absent" "$([ -e "$WINEPREFIX/drive_c/missing" ] && echo present || echo absent)"
+  check "stand-ins started" "" "$(started_list)"
+  ;;
+
+profile-escaped)
+  # Local AppData in a folder whose name holds a space, a number sign, a percent sign and
+  # Cyrillic letters: the first three are escaped in the URL, the letters pass unchanged.
+  fresh_prefix
+  place "$(candidate_win 1)" recorder
+  dir="C:\\users\\$user\\Мой #1 100% профиль"
+  mkdir -p "$(host_path "$dir")"
+  redirect_local_appdata "$dir"
+  set_profile "$dir"
+  run_launcher first
+  check "exit code" 0 "$rc"
+  check "message boxes" "" "$(message_boxes first)"
+  check_installed
+  check "candidate 1's command line" \
+    "\"$(candidate_win 1)\" $(app_args "C:/users/$user/Мой%20%231%20100%25%20профиль/VexmoorRP-Demo/Launcher-OBT-1.6.2.html")" \
+    "$(recorded "$(candidate_win 1)")"
+  ;;
+
+full-volume)
+  # The page's folder is a 1 MB tmpfs with less room than the page: the write fails, the
+  # incomplete file is deleted, and the write message is shown.
+  fresh_prefix
+  place "$(candidate_win 1)" recorder
+  mkdir -p "$folder_host"
+  if ! mount -t tmpfs -o size=1m tmpfs "$folder_host" 2>"$case_dir/mount.err"; then
+    echo "SKIP: cannot mount a tmpfs here: $(cat "$case_dir/mount.err")"
+    exit 77
+  fi
+  # A page smaller than the volume gets company: a filler leaves room for half of it.
+  size=$(stat -c %s "$PAGE_HTML")
+  free=$(df --output=avail -B1 "$folder_host" | tail -n 1)
+  if [ "$size" -lt "$free" ]; then
+    head -c $(((free - size / 2) / 4096 * 4096)) /dev/zero >"$folder_host/filler"
+  fi
+  run_launcher first
+  check "exit code" 1 "$rc"
+  check "message boxes" "$(box "$MSG_WRITE")" "$(message_boxes first)"
+  check "page file left behind" "absent" "$([ -e "$page_host" ] && echo present || echo absent)"
+  check "stand-ins started" "" "$(started_list)"
+  ;;
+
+concurrent)
+  # Two launchers at once on a fresh profile: exactly one complete page. The other either found
+  # the page (exit 0) or lost the CREATE_NEW race (the create message, exit 1).
+  fresh_prefix
+  place "$(candidate_win 1)" recorder
+  wineserver -p 10 # one server up front, so both start as fast as they can
+  for tag in a b; do
+    (cd "$case_dir" && WINEDEBUG=-all,+relay timeout 60 wine "$LAUNCHER_EXE" 2>"$case_dir/$tag.log"; echo $? >"$case_dir/$tag.rc") &
+  done
+  wait
+  wineserver -k
+  check_installed
+  zeros=0
+  for tag in a b; do
+    r=$(cat "$case_dir/$tag.rc") boxes=$(message_boxes $tag)
+    echo "launcher $tag: exit $r, message: ${boxes:-none}"
+    case $r in
+      0) check "launcher $tag's message boxes" "" "$boxes"; zeros=$((zeros + 1)) ;;
+      1) check "launcher $tag's message boxes" "$(box "$MSG_CREATE")" "$boxes" ;;
+      *) fail "launcher $tag exited with $r" ;;
+    esac
+  done
+  [ "$zeros" -ge 1 ] || fail "neither launcher succeeded"
+  ;;
+
+chain)
+  # The whole chain: the launcher under Wine starts the bridge at candidate 4, which has the
+  # host's Chromium load the installed page from its file URL (headless, one screenshot).
+  # DATA: plain | escaped (a profile folder whose name needs escaping on both sides).
+  fresh_prefix
+  place "$(candidate_win 4)" bridge
+  if [ "$1" = escaped ]; then
+    dir="C:\\users\\$user\\Мой #1 100% профиль"
+    mkdir -p "$(host_path "$dir")"
+    redirect_local_appdata "$dir"
+    set_profile "$dir"
+  fi
+  export CHROME_BRIDGE_SCREENSHOT=$case_dir/page.png CHROME_BRIDGE_PIDFILE=$case_dir/bridge.pid
+  export CHROME_BRIDGE_LOG=$case_dir/bridge.log CHROME_BRIDGE_PROFILE=$case_dir/chromium
+  run_launcher first
+  check "exit code" 0 "$rc"
+  check "message boxes" "" "$(message_boxes first)"
+  check_installed
+  if [ -s "$case_dir/bridge.pid" ]; then
+    timeout 90 tail --pid="$(cat "$case_dir/bridge.pid")" -f /dev/null || fail "Chromium still running after 90 s"
+  else
+    fail "the bridge never started"
+  fi
+  check "page the bridge opened" "page: $(realpath "$page_host")" "$(head -n 1 "$case_dir/bridge.log" 2>/dev/null)"
+  check "screenshot size" "1280x800" "$(identify -format '%wx%h' "$case_dir/page.png" 2>&1)"
+  colours=$(identify -format '%k' "$case_dir/page.png" 2>/dev/null || echo 0)
+  [ "$colours" -gt 64 ] && echo "ok: screenshot not blank ($colours colours)" || fail "screenshot blank ($colours colours)"
+  # The same page opened straight from the build: the two pictures must match but for the
+  # demo counter's digits, which tells the page apart from an error page or a wrong file.
+  root=$([ "$(id -u)" = 0 ] && echo --no-sandbox)
+  chromium --headless --hide-scrollbars $root --user-data-dir="$case_dir/chromium-ref" --no-first-run \
+    --disable-background-networking --disable-component-update --disable-sync --disable-quic \
+    --window-size=1280,800 --screenshot="$case_dir/reference.png" "file://$PAGE_HTML" >"$case_dir/reference.log" 2>&1
+  differ=$(compare -metric AE -fuzz 10% "$case_dir/page.png" "$case_dir/reference.png" null: 2>&1 | awk '{ printf "%d", $1 }')
+  if [ -n "$differ" ] && [ "$differ" -lt 20000 ]; then
+    echo "ok: screenshot matches the built page ($differ of 1024000 pixels differ)"
+  else
+    fail "screenshot differs from the built page: $differ pixels"
+  fi
+  ;;
+
+*)
+  echo "unknown case kind: $kind" >&2
+  exit 2
+  ;;
+esac
+finish
