@@ -1,0 +1,202 @@
+// The one modal dialog: show, closing rules, the server list copy of the card, home, news and settings.
+const { test, expect, open, stored } = require('./script-fixture');
+
+const isOpen = (page) => page.locator('#modal').evaluate((d) => d.open);
+
+test('show opens a closed dialog and replaces title and body of an open one in place', async ({ page }) => {
+  await open(page);
+  expect(await isOpen(page)).toBe(false);
+  await page.evaluate(() => show('Первый', '<p id="one">один</p>'));
+  expect(await isOpen(page)).toBe(true);
+  await expect(page.locator('#titleBox')).toHaveText('Первый');
+  await page.evaluate(() => { window.__same = document.getElementById('modal'); });
+  await page.evaluate(() => show('<b>Второй</b>', '<p id="two">два</p>'));
+  expect(await isOpen(page)).toBe(true);
+  // The title is text, never markup.
+  expect(await page.locator('#titleBox').evaluate((h) => [h.textContent, h.children.length])).toEqual(['<b>Второй</b>', 0]);
+  await expect(page.locator('#one')).toHaveCount(0);
+  await expect(page.locator('#content #two')).toHaveText('два');
+  expect(await page.evaluate(() => document.querySelectorAll('dialog').length)).toBe(1);
+
+  // Closing hides only: title and body stay until the next show.
+  await page.getByTitle('Закрыть').click();
+  expect(await isOpen(page)).toBe(false);
+  await expect(page.locator('#titleBox')).toHaveText('<b>Второй</b>');
+  await expect(page.locator('#content #two')).toHaveCount(1);
+});
+
+test.describe('closing', () => {
+  test('a click on the backdrop closes; clicks on padding, title, body and close-button surroundings do not', async ({ page }) => {
+    await open(page);
+    await page.getByRole('button', { name: 'Новости' }).click();
+    const box = await page.locator('#modal').boundingBox();
+    // padding: just inside the border, top-left and bottom-right
+    await page.mouse.click(box.x + 6, box.y + 6);
+    await page.mouse.click(box.x + box.width - 6, box.y + box.height - 6);
+    await page.locator('#titleBox').click();
+    await page.locator('#content h3').click();
+    await page.locator('#content p.tag').click();
+    expect(await isOpen(page)).toBe(true);
+    await page.mouse.click(box.x - 20, box.y + box.height / 2);
+    expect(await isOpen(page)).toBe(false);
+  });
+
+  // The pointer's offset from the padding box's top-left corner; exactly 0 or the size is inside.
+  const points = [
+    ['left edge', (w, h) => [0, 5], true], ['just left', (w, h) => [-1, 5], false],
+    ['right edge', (w, h) => [w, 5], true], ['just right', (w, h) => [w + 1, 5], false],
+    ['top edge', (w, h) => [5, 0], true], ['just above', (w, h) => [5, -1], false],
+    ['bottom edge', (w, h) => [5, h], true], ['just below', (w, h) => [5, h + 1], false],
+    ['corner', (w, h) => [w, h], true],
+  ];
+  for (const [name, at, staysOpen] of points) {
+    test(`a click at the ${name} of the padding box ${staysOpen ? 'leaves it open' : 'closes it'}`, async ({ page }) => {
+      await open(page);
+      await page.getByRole('button', { name: 'Новости' }).click();
+      const offsets = await page.evaluate(`(${at.toString()})(modal.clientWidth, modal.clientHeight)`);
+      const seen = await page.evaluate(([ox, oy]) => {
+        const r = modal.getBoundingClientRect();
+        let offset;
+        modal.addEventListener('click', (e) => { offset = [e.offsetX, e.offsetY]; }, { capture: true, once: true });
+        modal.dispatchEvent(new MouseEvent('click', { bubbles: true, clientX: r.left + modal.clientLeft + ox, clientY: r.top + modal.clientTop + oy }));
+        return offset;
+      }, offsets);
+      expect(seen).toEqual(offsets);
+      expect(await isOpen(page)).toBe(staysOpen);
+    });
+  }
+
+  test('a click outside the box on a child of the dialog does not close it', async ({ page }) => {
+    await open(page);
+    await page.getByRole('button', { name: 'Новости' }).click();
+    await page.evaluate(() => {
+      const p = document.querySelector('#content p');
+      p.dispatchEvent(new MouseEvent('click', { bubbles: true, clientX: 1, clientY: 1 }));
+    });
+    expect(await isOpen(page)).toBe(true);
+  });
+
+  const openers = [
+    ['news', (page) => page.getByRole('button', { name: 'Новости' }).click()],
+    ['settings', (page) => page.getByTitle('Настройки').click()],
+    ['folder dialog from Play', (page) => page.getByRole('button', { name: 'Играть' }).click()],
+    ['server list', (page) => page.getByRole('button', { name: 'Серверы', exact: true }).click()],
+  ];
+  for (const [name, openIt] of openers) {
+    test(`Escape and the backdrop close the ${name}`, async ({ page }) => {
+      await open(page);
+      await openIt(page);
+      expect(await isOpen(page)).toBe(true);
+      await page.keyboard.press('Escape');
+      expect(await isOpen(page)).toBe(false);
+      await openIt(page);
+      await page.mouse.click(5, 5);
+      expect(await isOpen(page)).toBe(false);
+    });
+  }
+});
+
+test.describe('server list', () => {
+  test('its copy of the card has no status id, follows favourite toggles and selects', async ({ page }) => {
+    await open(page, { storage: { obtCount: '27' } });
+    await page.getByRole('button', { name: 'Серверы', exact: true }).click();
+    await expect(page.locator('#titleBox')).toHaveText('Серверы');
+    const copy = page.locator('#content article');
+    await expect(copy).toHaveCount(1);
+    await expect(copy.locator('.count')).toHaveText('27');
+    expect(await page.locator('[id="status"]').count()).toBe(1);
+    expect(await page.locator('#status').evaluate((s) => !!s.closest('#cards'))).toBe(true);
+    const span = copy.locator('.pick > span').nth(2);
+    await expect(span).toHaveText('Выбрать');
+    expect(await span.getAttribute('style')).toBe('color:var(--mint);font-size:13px');
+
+    await copy.locator('.fav').click();
+    expect(await page.$$eval('.fav', (bs) => bs.map((b) => [b.classList.contains('on'), b.title]))).toEqual([
+      [true, 'Убрать из избранного'], [true, 'Убрать из избранного'],
+    ]);
+    expect(await page.locator('#star').evaluate((s) => [s.classList.contains('on'), s.title])).toEqual([true, 'Убрать из избранного']);
+    expect((await stored(page)).obtFav).toBe('1');
+    await page.locator('#content article .fav').click();
+    expect(await page.$$eval('.fav.on', (bs) => bs.length)).toBe(0);
+    expect((await stored(page)).obtFav).toBe('0');
+    expect(await isOpen(page)).toBe(true);
+
+    await page.locator('#content article .pick').click();
+    expect(await isOpen(page)).toBe(false);
+    await expect(page.locator('#status')).toHaveText('✓ Выбран');
+    await expect(page.locator('#cards article')).toHaveClass('selected');
+    await expect(page.locator('#cards .pick')).toHaveAttribute('aria-pressed', 'true');
+    await expect(page.locator('#nickname')).toBeFocused();
+  });
+
+  test('render while the dialog is closed leaves its body alone, even under the title "Серверы"', async ({ page }) => {
+    await open(page);
+    await page.getByRole('button', { name: 'Список серверов' }).click();
+    await page.keyboard.press('Escape');
+    const before = await page.locator('#content').innerHTML();
+    await page.locator('#star').click();
+    expect(await page.locator('#content').innerHTML()).toBe(before);
+    await expect(page.locator('#cards .fav')).toHaveClass('fav on');
+  });
+
+  test('the dock card selects too and a second selection changes only the focus', async ({ page }) => {
+    await open(page);
+    await page.locator('#cards .pick').click();
+    await expect(page.locator('#status')).toHaveText('✓ Выбран');
+    await expect(page.locator('#nickname')).toBeFocused();
+    await page.locator('#star').focus();
+    await page.locator('#cards .pick').click();
+    await expect(page.locator('#status')).toHaveText('✓ Выбран');
+    await expect(page.locator('#nickname')).toBeFocused();
+  });
+});
+
+test('home closes nothing open, scrolls to the top and changes nothing else', async ({ page }) => {
+  await open(page);
+  await page.setViewportSize({ width: 800, height: 300 });
+  await page.evaluate(() => { document.body.style.minHeight = '3000px'; scrollTo(0, 900); });
+  expect(await page.evaluate(() => scrollY)).toBeGreaterThan(0);
+  const before = await page.locator('main').innerHTML();
+  await page.evaluate(() => home());
+  expect(await page.evaluate(() => [scrollX, scrollY])).toEqual([0, 0]);
+  expect(await page.locator('main').innerHTML()).toBe(before);
+  await page.evaluate(() => { news(); home(); });
+  expect(await isOpen(page)).toBe(false);
+});
+
+test('news shows its four blocks and no controls of its own', async ({ page }) => {
+  await open(page);
+  await page.getByRole('button', { name: 'Новости' }).click();
+  await expect(page.locator('#titleBox')).toHaveText('Новости');
+  expect(await page.locator('#content').evaluate((c) => [...c.children].map((e) => [e.tagName, e.className, e.textContent]))).toEqual([
+    ['P', 'tag', 'Обновление 1.6'],
+    ['H3', '', 'Открытое бета-тестирование'],
+    ['P', '', 'В списке серверов доступен ОБТ. Укажите папку Vexmoor, выберите сервер, введите ник и нажмите «Играть».'],
+    ['P', '', 'Это демоверсия лаунчера.'],
+  ]);
+  await expect(page.locator('#content button, #content input')).toHaveCount(0);
+});
+
+test('settings: the form, a rejected save that stores nothing, an empty save', async ({ page }) => {
+  await open(page, { storage: { obtNick: 'Alex_01' } });
+  await page.getByTitle('Профиль').click();
+  await expect(page.locator('#titleBox')).toHaveText('Настройки');
+  const nick = page.locator('#nick');
+  expect(await nick.evaluate((n) => [n.type, n.maxLength, n.placeholder, n.autocomplete, n.getAttribute('aria-describedby'), n.closest('label').firstChild.textContent])).toEqual(
+    ['text', 24, 'Например, Alex_01', 'off', 'nickError', 'Ник игрока']);
+  await expect(page.locator('#content p')).toHaveText('Ник сохраняется только на этом устройстве.');
+  await expect(page.locator('#nickError')).toHaveAttribute('role', 'alert');
+
+  await nick.fill('Алекс');
+  await page.getByRole('button', { name: 'Сохранить' }).click();
+  await expect(nick).toBeFocused();
+  expect(await isOpen(page)).toBe(true);
+  expect((await stored(page)).obtNick).toBe('Alex_01');
+
+  await nick.fill('');
+  await page.getByRole('button', { name: 'Сохранить' }).click();
+  expect(await isOpen(page)).toBe(false);
+  await expect(page.locator('#user')).toHaveText('Гость');
+  await expect(page.locator('#avatar')).toHaveText('Г');
+  expect((await stored(page)).obtNick).toBe('');
+});
