@@ -1,0 +1,90 @@
+#!/bin/sh
+# The launcher's start under Wine against its floor, side by side in one run: the floor is a
+# no-runtime image that loads the same three DLLs and only hands the same stand-in browser to
+# ShellExecuteW. Runs alternate floor / warm start (page present) / first start (page written),
+# one persistent wineserver serves them all, and each figure is a median. Then the image's
+# overhead: its size less the carried page and the icon resources.
+#
+#   bench-launcher.sh BUILD_DIR [RUNS]
+[ -n "${BASH_VERSION:-}" ] || exec bash "$0" "$@"
+set -eu
+build=$(cd "${1:-build}" && pwd)
+runs=${2:-21}
+exe=$build/dist/VexmoorRP.exe
+page=$build/dist/Launcher-OBT-1.6.2.html
+recorder=$build/tests/wine/recorder.exe
+for f in "$exe" "$page" "$recorder"; do
+  [ -f "$f" ] || { echo "bench-launcher: $f is missing; build first (make)" >&2; exit 1; }
+done
+
+out=$build/bench-launcher
+mkdir -p "$out"
+floor=$out/floor.exe
+x86_64-w64-mingw32-g++ -Os -ffreestanding -fno-exceptions -fno-asynchronous-unwind-tables \
+  -nostdlib -nostartfiles -e StartBrowser -Wl,--subsystem,windows -Wl,--no-insert-timestamp -s \
+  -o "$floor" "$(dirname "$0")/floor.cpp" -lkernel32 -lshell32 -luser32
+
+export WINEPREFIX=$out/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+unset DISPLAY WAYLAND_DISPLAY
+# The loader itself, not the /usr/bin/wine shell wrapper, so the figures hold less shell time.
+loader=$(command -v wine64 || true)
+[ -x "$loader" ] || loader=/usr/lib/wine/wine64
+[ -x "$loader" ] || loader=$(command -v wine)
+[ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1
+wineserver -w
+wineserver -p
+trap 'wineserver -k 2>/dev/null || true' EXIT
+
+user=$(ls "$WINEPREFIX/drive_c/users" | grep -vx Public)
+installed=$WINEPREFIX/drive_c/users/$user/AppData/Local/VexmoorRP-Demo/Launcher-OBT-1.6.2.html
+stand_in="$WINEPREFIX/drive_c/Program Files (x86)/Microsoft/Edge/Application/msedge.exe"
+mkdir -p "${stand_in%/*}"
+cp "$recorder" "$stand_in"
+log=$stand_in.cmdline
+rm -f "$log"
+starts=0
+
+# One timed start; then, untimed, wait for the stand-in it started to have written its line,
+# so that no run overlaps the one before.
+time_start() { # EXE -> milliseconds on stdout
+  local t0 t1
+  t0=$(date +%s%N)
+  "$loader" "$1" >/dev/null 2>&1 || { echo "bench-launcher: $1 failed" >&2; exit 1; }
+  t1=$(date +%s%N)
+  starts=$((starts + 1))
+  for _ in $(seq 1000); do
+    [ -f "$log" ] && [ "$(wc -l <"$log")" -ge "$starts" ] && break
+    sleep 0.01
+  done
+  echo $(((t1 - t0) / 1000))
+}
+median() { sort -n | awk '{ v[NR] = $1 } END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.1f", m / 1000 }'; }
+
+# Warm-up: the first starts in a prefix pay for caches that later ones find filled.
+for _ in 1 2; do time_start "$floor" >/dev/null; rm -f "$installed"; time_start "$exe" >/dev/null; done
+cmp -s "$page" "$installed" || { echo "bench-launcher: the launcher did not install the page" >&2; exit 1; }
+
+: >"$out/floor.us" ; : >"$out/warm.us" ; : >"$out/first.us"
+for _ in $(seq "$runs"); do
+  time_start "$floor" >>"$out/floor.us"
+  time_start "$exe" >>"$out/warm.us"
+  rm -f "$installed"
+  time_start "$exe" >>"$out/first.us"
+done
+f=$(median <"$out/floor.us") w=$(median <"$out/warm.us") s=$(median <"$out/first.us")
+
+verdict() { awk -v r="$1" -v t="$2" 'BEGIN { print (r <= t) ? "meets" : "MISSES" }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
+rw=$(ratio "$w" "$f") rs=$(ratio "$s" "$f")
+echo "launcher start under Wine, median of $runs alternating runs, one persistent wineserver:"
+printf '  floor (loads the 3 DLLs, ShellExecuteW)  %8s ms\n' "$f"
+printf '  warm start (page present)                %8s ms  %sx floor  (target <= 1.10x: %s)\n' "$w" "$rw" "$(verdict "$rw" 1.10)"
+printf '  first start (writes %7d bytes)       %8s ms  %sx floor  (target <= 1.25x: %s)\n' "$(stat -c %s "$page")" "$s" "$rs" "$(verdict "$rs" 1.25)"
+
+# The image less what it carries: the page (body and tail) and the icon resources as wrestool
+# sizes them (the ten images and the group directory).
+size=$(stat -c %s "$exe")
+doc=$(stat -c %s "$page")
+icons=$(wrestool -l "$exe" | awk '/--type=(3|14) / { sub(/.*size=/, ""); sub(/\].*/, ""); s += $0 } END { print s + 0 }')
+over=$((size - doc - icons))
+echo "image: $size bytes = page $doc + icons $icons + overhead $over bytes (target <= 4096: $([ "$over" -le 4096 ] && echo meets || echo MISSES))"
