@@ -5,7 +5,7 @@
 // bind to the test double, which defines the same C symbols. x64 has a single calling convention,
 // so WINAPI only matters to a 32-bit compiler, but it keeps the declarations true to the documentation.
 #ifdef _WIN32
-#define WIN32_IMPORT extern "C" __declspec(dllimport)
+#define WIN32_IMPORT extern "C" __attribute__((dllimport))
 #define WINAPI __stdcall
 #else
 #define WIN32_IMPORT extern "C"
