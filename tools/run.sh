@@ -59,7 +59,11 @@ done
 for _ in $(seq 40); do
   sleep 0.5
   import -window "$window" "$shot" 2>/dev/null || continue
-  [ "$(identify -format '%k' "$shot")" -gt 64 ] && break
+  if [ "$(identify -format '%k' "$shot")" -gt 64 ]; then
+    sleep 1 # something is drawn; give the rest of the page a moment, then shoot again
+    import -window "$window" "$shot"
+    break
+  fi
 done
 echo "Screenshot: $shot ($(identify -format '%wx%h' "$shot"))"
 if [ -s "$CHROME_BRIDGE_PIDFILE" ]; then
