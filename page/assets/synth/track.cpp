@@ -403,12 +403,12 @@ void arrange(Bus& pads, Bus& dry, Bus& echo, Bus& verb) {
   }
 }
 
-// Pads duck under each kick, recovering over about a beat: the familiar slow pump.
+// Pads duck under each kick, recovering over about a beat: the familiar slow pump. The duck
+// eases in over a few milliseconds so that it never steps.
 double pump(int i) {
   double beat = kStep * 8;  // kicks fall every half bar
   double t = (i - static_cast<double>(static_cast<int64_t>(i / beat)) * beat) / kRate;
-  if (i >= stepAt(kBreathStep)) return 1;
-  return 1 - 0.3 * expo(-t / 0.12);
+  return 1 - 0.3 * expo(-t / 0.12) * (1 - expo(-t / 0.004));
 }
 
 // The browser's <audio loop> restarts after a short silence of its own, so the last quarter
