@@ -1,6 +1,6 @@
 // Animations and transitions of the style sheet, with and without the reduced-motion preference.
 const { test, expect } = require('@playwright/test');
-const { openPage, openDialog } = require('./style-markup');
+const { openPage } = require('./style-markup');
 const { computed, normalised } = require('./style-probe');
 
 const resting = ['.25', '.55', '.9', '.55', '.25'];
@@ -50,16 +50,19 @@ test.describe('normal motion', () => {
 
   test('the dialog appears once over .23s, not again when its body is replaced', async ({ page }) => {
     await openPage(page);
-    await openDialog(page, 'news', { settle: false });
-    const first = await page.evaluate(() => document.getElementById('modal').getAnimations().map((a) => ({
-      name: a.animationName, duration: a.effect.getTiming().duration, iterations: a.effect.getTiming().iterations,
-      easing: getComputedStyle(a.effect.target).animationTimingFunction,
-      keyframes: a.effect.getKeyframes().map((k) => [k.opacity, k.transform]),
-    })));
+    // Read in the same task as the opening: on a busy machine .23s can pass before the next call.
+    const first = await page.evaluate(() => {
+      window.news();
+      return document.getElementById('modal').getAnimations().map((a) => ({
+        name: a.animationName, duration: a.effect.getTiming().duration, iterations: a.effect.getTiming().iterations,
+        easing: getComputedStyle(a.effect.target).animationTimingFunction,
+        keyframes: a.effect.getKeyframes().map((k) => [k.opacity, k.transform]),
+      }));
+    });
     expect(first).toEqual([{ name: 'appear', duration: 230, iterations: 1, easing: 'ease-out', keyframes: [['0', 'translateY(9px)'], ['1', 'none']] }]);
     await page.evaluate(() => Promise.all(document.getElementById('modal').getAnimations().map((a) => a.finished)));
-    await openDialog(page, 'settings', { settle: false });
-    expect(await page.evaluate(() => document.getElementById('modal').getAnimations().length)).toBe(0);
+    const again = await page.evaluate(() => { window.settings(); return document.getElementById('modal').getAnimations().length; });
+    expect(again).toBe(0);
     expect(await computed(page, 'dialog', 'opacity')).toBe('1');
   });
 
@@ -93,8 +96,14 @@ test.describe('reduced motion', () => {
 
   test('the dialog opens without its animation', async ({ page }) => {
     await openPage(page);
-    await openDialog(page, 'access', { settle: false });
-    expect(await page.evaluate(() => document.getElementById('modal').getAnimations().length)).toBe(0);
+    await page.fill('#nickname', 'Alex_01');
+    const running = await page.evaluate(() => {
+      window.folderName = 'Vexmoor';
+      window.play();
+      return document.getElementById('modal').getAnimations().length;
+    });
+    expect(await page.locator('#titleBox').textContent()).toBe('Доступ закрыт');
+    expect(running).toBe(0);
     expect(await computed(page, 'dialog', 'opacity')).toBe('1');
     expect(await computed(page, 'dialog', 'transform')).toBe('none');
   });
@@ -109,8 +118,13 @@ test.describe('reduced motion', () => {
     })));
     expect(sweep).toEqual([{ target: '::after', property: 'transform', duration: 650 }]);
     const width = await play.evaluate((b) => b.getBoundingClientRect().width);
-    await page.waitForTimeout(250);
-    const midway = await play.evaluate((b) => new DOMMatrix(getComputedStyle(b, '::after').transform).m41);
+    // Halfway through the sweep the shine stands between its two ends.
+    const midway = await play.evaluate((b) => {
+      const [sweep] = b.getAnimations({ subtree: true });
+      sweep.pause();
+      sweep.currentTime = 325;
+      return new DOMMatrix(getComputedStyle(b, '::after').transform).m41;
+    });
     expect(midway).toBeGreaterThan(-1.1 * width + 1);
     expect(midway).toBeLessThan(1.1 * width - 1);
     expect(await computed(page, '.actions .play', 'translate')).toBe('0px -2px');
