@@ -44,42 +44,60 @@ log=$stand_in.cmdline
 rm -f "$log"
 starts=0
 
-# One timed start; then, untimed, wait for the stand-in it started to have written its line,
-# so that no run overlaps the one before.
-time_start() { # EXE -> milliseconds on stdout
-  local t0 t1
-  t0=$(date +%s%N)
-  "$loader" "$1" >/dev/null 2>&1 || { echo "bench-launcher: $1 failed" >&2; exit 1; }
-  t1=$(date +%s%N)
+# One timed start of EXE, its wall time appended to KIND.us and its processor time (user and
+# system, of the Wine process itself) to KIND.cpu, which a busy machine disturbs less. Then,
+# untimed, wait for the stand-in it started to have written its line and a moment more for it
+# to end, so that no run overlaps the one before.
+TIMEFORMAT='%3R %3U %3S'
+time_start() { # KIND EXE
+  local t
+  t=$( { time "$loader" "$2" >/dev/null 2>&1 || echo failed >&2; } 2>&1 )
+  case $t in *failed*) echo "bench-launcher: $2 failed" >&2; exit 1 ;; esac
+  echo "$t" | awk '{ printf "%d\n", $1 * 1000000 }' >>"$out/$1.us"
+  echo "$t" | awk '{ printf "%d\n", ($2 + $3) * 1000000 }' >>"$out/$1.cpu"
   starts=$((starts + 1))
   for _ in $(seq 1000); do
     [ -f "$log" ] && [ "$(wc -l <"$log")" -ge "$starts" ] && break
     sleep 0.01
   done
-  echo $(((t1 - t0) / 1000))
+  sleep 0.1
 }
 median() { sort -n | awk '{ v[NR] = $1 } END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.1f", m / 1000 }'; }
+quartiles() { sort -n | awk '{ v[NR] = $1 } END { printf "%.1f-%.1f", v[int((NR + 3) / 4)] / 1000, v[int((3 * NR + 3) / 4)] / 1000 }'; }
 
 # Warm-up: the first starts in a prefix pay for caches that later ones find filled.
-for _ in 1 2; do time_start "$floor" >/dev/null; rm -f "$installed"; time_start "$exe" >/dev/null; done
+for _ in 1 2; do time_start warmup "$floor"; rm -f "$installed"; time_start warmup "$exe"; done
 cmp -s "$page" "$installed" || { echo "bench-launcher: the launcher did not install the page" >&2; exit 1; }
 
-: >"$out/floor.us" ; : >"$out/warm.us" ; : >"$out/first.us"
-for _ in $(seq "$runs"); do
-  time_start "$floor" >>"$out/floor.us"
-  time_start "$exe" >>"$out/warm.us"
-  rm -f "$installed"
-  time_start "$exe" >>"$out/first.us"
+rm -f "$out"/*.us "$out"/*.cpu
+one() { # floor | warm | first
+  case $1 in
+    floor) time_start floor "$floor" ;;
+    warm) time_start warm "$exe" ;;
+    first) rm -f "$installed"; time_start first "$exe"; [ -f "$installed" ] || exit 1 ;;
+  esac
+}
+# The order turns each round, so that no kind always follows the same other kind.
+for i in $(seq "$runs"); do
+  case $((i % 3)) in
+    0) one floor; one warm; one first ;;
+    1) one warm; one first; one floor ;;
+    2) one first; one floor; one warm ;;
+  esac
 done
-f=$(median <"$out/floor.us") w=$(median <"$out/warm.us") s=$(median <"$out/first.us")
-
 verdict() { awk -v r="$1" -v t="$2" 'BEGIN { print (r <= t) ? "meets" : "MISSES" }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
-rw=$(ratio "$w" "$f") rs=$(ratio "$s" "$f")
-echo "launcher start under Wine, median of $runs alternating runs, one persistent wineserver:"
-printf '  floor (loads the 3 DLLs, ShellExecuteW)  %8s ms\n' "$f"
-printf '  warm start (page present)                %8s ms  %sx floor  (target <= 1.10x: %s)\n' "$w" "$rw" "$(verdict "$rw" 1.10)"
-printf '  first start (writes %7d bytes)       %8s ms  %sx floor  (target <= 1.25x: %s)\n' "$(stat -c %s "$page")" "$s" "$rs" "$(verdict "$rs" 1.25)"
+report() { # unit-suffix title
+  local f w s rw rs
+  f=$(median <"$out/floor.$1") w=$(median <"$out/warm.$1") s=$(median <"$out/first.$1")
+  rw=$(ratio "$w" "$f") rs=$(ratio "$s" "$f")
+  echo "$2, median of $runs alternating runs (quartiles), one persistent wineserver:"
+  printf '  floor (loads the 3 DLLs, ShellExecuteW)  %7s ms (%s)\n' "$f" "$(quartiles <"$out/floor.$1")"
+  printf '  warm start (page present)                %7s ms (%s)  %sx floor  (target <= 1.10x: %s)\n' "$w" "$(quartiles <"$out/warm.$1")" "$rw" "$(verdict "$rw" 1.10)"
+  printf '  first start (writes %7d bytes)       %7s ms (%s)  %sx floor  (target <= 1.25x: %s)\n' "$(stat -c %s "$page")" "$s" "$(quartiles <"$out/first.$1")" "$rs" "$(verdict "$rs" 1.25)"
+}
+report us "launcher start under Wine, wall time"
+report cpu "the same starts, processor time of the Wine process"
 
 # The image less what it carries: the page (body and tail) and the icon resources as wrestool
 # sizes them (the ten images and the group directory).
