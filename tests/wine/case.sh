@@ -108,10 +108,16 @@ started_list() { # the .cmdline files anywhere in drive_c, relative to it, sorte
 
 wine_reg() { wine reg "$@" >/dev/null 2>&1 || fail "wine reg $*"; }
 
-redirect_local_appdata() { # WINDOWS-PATH: both registry views of Local AppData point there
+# Points both registry views of Local AppData at WINDOWS-PATH, then ends the Wine session: the
+# next one starts with wineboot, which sets %LOCALAPPDATA% from the new value (the current
+# session keeps the old one), so the launcher's start sees one consistent profile.
+redirect_local_appdata() {
   local k='HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer'
   wine_reg add "$k\\User Shell Folders" /v 'Local AppData' /t REG_EXPAND_SZ /d "$1" /f
   wine_reg add "$k\\Shell Folders" /v 'Local AppData' /t REG_SZ /d "$1" /f
+  wineserver -w
+  local_win=$1
+  set_profile "$1"
 }
 
 # Starts the launcher once; its exit code goes to $rc and its trace to $case_dir/TAG.log. Then
@@ -247,8 +253,7 @@ profile-unresolvable)
   fresh_prefix
   place "$(candidate_win 1)" recorder
   check "q: is no drive of the prefix" "absent" "$([ -e "$WINEPREFIX/dosdevices/q:" ] && echo present || echo absent)"
-  redirect_local_appdata 'Q:\missing\Local'
-  wineserver -w # the launcher then starts a new session, wineboot's attempt included
+  redirect_local_appdata 'Q:\missing\Local' # wineboot's own attempt to make it comes first
   run_launcher first
   check "exit code" 1 "$rc"
   check "message boxes" "$(box "$MSG_PROFILE")" "$(message_boxes first)"
@@ -264,7 +269,6 @@ profile-escaped)
   dir="C:\\users\\$user\\Мой #1 100% профиль"
   mkdir -p "$(host_path "$dir")"
   redirect_local_appdata "$dir"
-  set_profile "$dir"
   run_launcher first
   check "exit code" 0 "$rc"
   check "message boxes" "" "$(message_boxes first)"
@@ -327,13 +331,12 @@ chain)
   # host's Chromium load the installed page from its file URL (headless, one screenshot).
   # DATA: plain | escaped (a profile folder whose name needs escaping on both sides).
   fresh_prefix
-  place "$(candidate_win 4)" bridge
   if [ "$1" = escaped ]; then
     dir="C:\\users\\$user\\Мой #1 100% профиль"
     mkdir -p "$(host_path "$dir")"
     redirect_local_appdata "$dir"
-    set_profile "$dir"
   fi
+  place "$(candidate_win 4)" bridge # %LOCALAPPDATA% follows the profile
   export CHROME_BRIDGE_SCREENSHOT=$case_dir/page.png CHROME_BRIDGE_PIDFILE=$case_dir/bridge.pid
   export CHROME_BRIDGE_LOG=$case_dir/bridge.log CHROME_BRIDGE_PROFILE=$case_dir/chromium
   run_launcher first
