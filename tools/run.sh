@@ -36,6 +36,8 @@ if [ "${2:-}" != --inside-xvfb ]; then
   fi
 fi
 
+# A browser left open on a real display must not take the Xvfb run's page: its own profile.
+[ "${2:-}" = --inside-xvfb ] && export CHROME_BRIDGE_PROFILE=$build/run-chromium-xvfb
 rm -f "$CHROME_BRIDGE_PIDFILE"
 set +e
 wine "$exe" 2>/dev/null
