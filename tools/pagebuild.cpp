@@ -5,6 +5,8 @@
 //       KIND is text (inserted as it is, its own @@NAME@@ markers expanded first), raw (inserted
 //       as it is, never scanned for markers: the script), licence (a licence file turned into the
 //       document's licence comment, CRLF to LF), or a MIME type (the file as a base64 data URI).
+//       The pieces LICENCE, STYLE, FONT, EMBLEM, SCENE, TRACK and SCRIPT must all be given, and
+//       every marker must name a piece and every piece be used.
 //   pagebuild blob DOCUMENT OUTDIR
 //       writes OUTDIR/page_body.bin, OUTDIR/page_data.S and OUTDIR/page_size.h.
 #include <cstdio>
@@ -19,6 +21,9 @@
 namespace {
 
 const std::string kTail = "</script></html>";
+
+// Every piece the page document is made of; a build that leaves one out must not ship.
+const char *const kRequired[] = {"LICENCE", "STYLE", "FONT", "EMBLEM", "SCENE", "TRACK", "SCRIPT"};
 
 [[noreturn]] void die(const std::string &msg) {
   std::fprintf(stderr, "pagebuild: %s\n", msg.c_str());
@@ -142,6 +147,8 @@ int assemble(int argc, char **argv) {
       die("unknown kind " + kind + " for " + name);
     }
   }
+  for (const char *name : kRequired)
+    if (!pieces.count(name)) die(std::string("piece ") + name + " missing");
   std::map<std::string, int> used;
   for (auto &[name, path] : texts) {
     auto self = pieces;

@@ -11,19 +11,25 @@ failures=0
 
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-# Pieces every case may use; a case overrides the file it breaks.
-printf 'a{b:c}\n' > style.css
-printf '\nrun();\n' > script.js
-printf 'Ma' > data.bin
-printf 'Notice line\r\n\r\nLicence line\r\n' > licence.txt
-good='<!doctype html><title>t</title>\n@@LICENCE@@\n<link href="@@DATA@@"><style>\n@@STYLE@@</style>\n<script>\n@@SCRIPT@@</script></html>'
-pieces="STYLE=text:style.css SCRIPT=raw:script.js LICENCE=licence:licence.txt DATA=text/plain:data.bin"
+# The fixture's pieces, written afresh for every case; a case then overrides the file it breaks.
+fixtures() {
+  printf '@font-face{src:url(@@FONT@@)}.c{background:url(@@EMBLEM@@)}\n' > style.css
+  printf '\nrun();\n' > script.js
+  printf 'Notice line\r\n\r\nLicence line\r\n' > licence.txt
+  printf 'M' > font.bin; printf 'Ma' > emblem.bin; printf 'Man' > scene.bin; printf 'Many' > track.bin
+}
+pieces="LICENCE=licence:licence.txt STYLE=text:style.css FONT=font/ttf:font.bin EMBLEM=image/png:emblem.bin
+SCENE=image/png:scene.bin TRACK=audio/mpeg:track.bin SCRIPT=raw:script.js"
+head='<title>t</title>\n@@LICENCE@@\n<link href="@@EMBLEM@@"><style>\n@@STYLE@@</style>\n<img src="@@SCENE@@"><audio src="@@TRACK@@"></audio>\n'
+tail='<script>\n@@SCRIPT@@</script></html>'
 
-# The good case: licence CRLF turned to LF with an empty line before "-->", base64 with padding.
-printf "$good" > good.html
+# The good case: licence CRLF turned to LF with an empty line before "-->", text pieces expanded,
+# base64 with each padding.
+fixtures
+printf "$head$tail" > good.html
 # shellcheck disable=SC2086
 if "$pagebuild" assemble out.html good.html $pieces 2> err.txt; then
-  printf '<!doctype html><title>t</title>\n<!--\nNotice line\n\nLicence line\n\n-->\n<link href="data:text/plain;base64,TWE="><style>\na{b:c}\n</style>\n<script>\n\nrun();\n</script></html>' > want.html
+  printf '<title>t</title>\n<!--\nNotice line\n\nLicence line\n\n-->\n<link href="data:image/png;base64,TWE="><style>\n@font-face{src:url(data:font/ttf;base64,TQ==)}.c{background:url(data:image/png;base64,TWE=)}\n</style>\n<img src="data:image/png;base64,TWFu"><audio src="data:audio/mpeg;base64,TWFueQ=="></audio>\n<script>\n\nrun();\n</script></html>' > want.html
   cmp -s out.html want.html || fail "good document differs from the expected bytes"
   if "$pagebuild" blob out.html . 2> err.txt; then
     body=$(($(wc -c < out.html) - 16))
@@ -36,13 +42,11 @@ else
   fail "good document refused: $(cat err.txt)"
 fi
 
-# One refusal: name | template (printf form) | pieces | file to write first (name=printf form) | message
+# One refusal: name | template (printf form) | pieces | file=content to write first (printf form) | message
 refuse() {
   name=$1 templ=$2 args=$3 extra=$4 want=$5
   rm -f out.html
-  printf 'a{b:c}\n' > style.css
-  printf '\nrun();\n' > script.js
-  printf 'Notice line\r\n\r\nLicence line\r\n' > licence.txt
+  fixtures
   printf "$templ" > case.html
   [ -z "$extra" ] || printf "${extra#*=}" > "${extra%%=*}"
   # shellcheck disable=SC2086
@@ -54,23 +58,24 @@ refuse() {
   fi
 }
 
-tail='<script>\n@@SCRIPT@@</script></html>'
-refuse "no closing tail" '<p>x</p>\n' "" "" "does not end in the closing tail"
-refuse "line feed after the tail" "$tail\n" "SCRIPT=raw:script.js" "" "does not end in the closing tail"
-refuse "no line feed before the tail" "$tail" "SCRIPT=raw:script.js" "script.js=run();" "no line feed before the closing tail"
-refuse "CR in the template" "<p>x</p>\r\n$tail" "SCRIPT=raw:script.js" "" "holds a carriage return"
-refuse "CR in the script" "$tail" "SCRIPT=raw:script.js" 'script.js=\nrun();\r\n' "holds a carriage return"
-refuse "BOM at the start" "\357\273\277$tail" "SCRIPT=raw:script.js" "" "starts with a byte-order mark"
-refuse "BOM in a text piece" "<style>\n@@STYLE@@</style>$tail" "STYLE=text:style.css SCRIPT=raw:script.js" 'style.css=\357\273\277a{b:c}\n' "style.css starts with a byte-order mark"
-refuse "unknown marker" "@@NOPE@@$tail" "SCRIPT=raw:script.js" "" "unknown marker @@NOPE@@"
-refuse "unknown marker in a text piece" "<style>\n@@STYLE@@</style>$tail" "STYLE=text:style.css SCRIPT=raw:script.js" 'style.css=a{b:url(@@NOPE@@)}\n' "unknown marker @@NOPE@@"
-refuse "unterminated marker" "$tail@@" "SCRIPT=raw:script.js" "" "unterminated marker"
-refuse "unused piece" "$tail" "SCRIPT=raw:script.js DATA=text/plain:data.bin" "" "marker @@DATA@@ is not used"
-refuse "piece given twice" "$tail" "SCRIPT=raw:script.js SCRIPT=raw:script.js" "" "piece SCRIPT given twice"
-refuse "empty data file" "@@DATA@@$tail" "SCRIPT=raw:script.js DATA=text/plain:empty.bin" "empty.bin=" "empty.bin is empty"
-refuse "missing file" "@@DATA@@$tail" "SCRIPT=raw:script.js DATA=text/plain:none.bin" "" "cannot read none.bin"
-refuse "unknown kind" "@@DATA@@$tail" "SCRIPT=raw:script.js DATA=base64:data.bin" "" "unknown kind base64"
-refuse "comment end in the licence" "@@LICENCE@@$tail" "SCRIPT=raw:script.js LICENCE=licence:licence.txt" 'licence.txt=a --> b\r\n' "holds a comment end marker"
+no_track=$(echo $pieces | sed 's/TRACK=[^ ]*//')
+refuse "no closing tail" "$head<script>\n@@SCRIPT@@</script>" "$pieces" "" "does not end in the closing tail"
+refuse "line feed after the tail" "$head$tail\n" "$pieces" "" "does not end in the closing tail"
+refuse "no line feed before the tail" "$head$tail" "$pieces" "script.js=run();" "no line feed before the closing tail"
+refuse "CR in the template" "$head\r\n$tail" "$pieces" "" "holds a carriage return"
+refuse "CR in the script" "$head$tail" "$pieces" 'script.js=\nrun();\r\n' "holds a carriage return"
+refuse "BOM at the start" "\357\273\277$head$tail" "$pieces" "" "starts with a byte-order mark"
+refuse "BOM in a text piece" "$head$tail" "$pieces" 'style.css=\357\273\277a{b:url(@@FONT@@@@EMBLEM@@)}\n' "style.css starts with a byte-order mark"
+refuse "unknown marker" "$head@@NOPE@@$tail" "$pieces" "" "unknown marker @@NOPE@@"
+refuse "unknown marker in a text piece" "$head$tail" "$pieces" 'style.css=a{b:url(@@FONT@@@@EMBLEM@@@@NOPE@@)}\n' "unknown marker @@NOPE@@"
+refuse "unterminated marker" "$head$tail@@" "$pieces" "" "unterminated marker"
+refuse "unused piece" "$head$tail" "$pieces DATA=text/plain:font.bin" "" "marker @@DATA@@ is not used"
+refuse "piece given twice" "$head$tail" "$pieces SCRIPT=raw:script.js" "" "piece SCRIPT given twice"
+refuse "a piece left out" "<title>t</title>\n@@LICENCE@@\n<link href=\"@@EMBLEM@@\"><style>\n@@STYLE@@</style>\n<img src=\"@@SCENE@@\">\n$tail" "$no_track" "" "piece TRACK missing"
+refuse "empty data file" "$head$tail" "$pieces" "scene.bin=" "scene.bin is empty"
+refuse "missing file" "$head$tail" "$(echo $pieces | sed 's/track.bin/none.bin/')" "" "cannot read none.bin"
+refuse "unknown kind" "$head$tail" "$(echo $pieces | sed 's/audio\/mpeg:/base64:/')" "" "unknown kind base64"
+refuse "comment end in the licence" "$head$tail" "$pieces" 'licence.txt=a --> b\r\n' "holds a comment end marker"
 
 # The blob step checks the same form before cutting the document.
 printf '<p>x</p>\n' > notail.html

@@ -18,12 +18,7 @@ const ASSETS = {
   TRACK: { file: path.join(root, 'page/assets/track.mp3'), mime: 'audio/mpeg' },
   FONT: { file: path.join(fontDir, '700Bold/Oswald_700Bold.ttf'), mime: 'font/ttf' },
 };
-for (const a of Object.values(ASSETS))
-  a.uri = fs.existsSync(a.file) ? `data:${a.mime};base64,` + fs.readFileSync(a.file).toString('base64') : null;
-
-// Until the scene and the track are committed, the tests that need them wait.
-const pending = Object.keys(ASSETS).filter(k => !ASSETS[k].uri);
-const needsAssets = () => test.fixme(pending.length > 0, `waits for ${pending.join(', ')}`);
+for (const a of Object.values(ASSETS)) a.uri = `data:${a.mime};base64,` + fs.readFileSync(a.file).toString('base64');
 
 const bytes = fs.readFileSync(pagePath);
 const doc = bytes.toString('utf8');
@@ -93,7 +88,6 @@ test.describe('byte form', () => {
   });
 
   test('each data URI decodes to its committed file and stands where the page uses it', () => {
-    needsAssets();
     const found = [...doc.matchAll(/(href="|src="|url\()data:([a-z]+\/[a-z]+);base64,([A-Za-z0-9+/]*={0,2})(.)/g)]
       .map(m => [m[1] + '…' + m[4], m[2], m[3]]);
     const byUri = uri => Object.keys(ASSETS).find(k => ASSETS[k].uri === uri) || `unknown ${uri.slice(0, 40)}`;
@@ -112,7 +106,6 @@ test.describe('byte form', () => {
   });
 
   test('the asset files are of the kinds and sizes the page is drawn for', () => {
-    needsAssets();
     const png = file => {
       const b = fs.readFileSync(file);
       return { signature: b.subarray(0, 8).toString('hex'), width: b.readUInt32BE(16), height: b.readUInt32BE(20),
@@ -260,9 +253,7 @@ test.describe('static markup, scripts off', () => {
     }), TREE);
     TREE.forEach(([sel, attrs, text, kids, count = 1], n) => {
       expect(got[n].length, `${sel}: elements`).toBe(count);
-      const want = Object.fromEntries(Object.entries(attrs)
-        .filter(([, v]) => !pending.includes(v.slice(1)))  // an asset still to come has no attribute yet
-        .map(([k, v]) => [k, v.startsWith('$') ? summary(ASSETS[v.slice(1)].uri) : v]));
+      const want = Object.fromEntries(Object.entries(attrs).map(([k, v]) => [k, v.startsWith('$') ? summary(ASSETS[v.slice(1)].uri) : v]));
       for (const el of got[n]) {
         expect(el.attrs, `${sel}: attributes`).toEqual(want);
         if (text != null) expect(el.text, `${sel}: text`).toBe(text);
@@ -348,7 +339,6 @@ test.describe('in the browser, offline', () => {
   test.beforeEach(async ({ context }) => { await context.setOffline(true); });
 
   test('loads with no request but the document, no console error, the title and a closed dialog', async ({ page }) => {
-    needsAssets();
     const requests = [], errors = [];
     page.on('request', r => requests.push(r.url()));
     page.on('console', m => { if (m.type() === 'error') errors.push(m.text()); });
@@ -392,7 +382,6 @@ test.describe('in the browser, offline', () => {
   });
 
   test('the images decode at their sizes and the track at about forty seconds', async ({ page }) => {
-    needsAssets();
     await page.goto(pageUrl);
     const got = await page.evaluate(async () => {
       const size = async img => { await img.decode(); return [img.naturalWidth, img.naturalHeight]; };
