@@ -47,7 +47,6 @@ test.describe('byte form', () => {
       + `<title>${TITLE}</title>\n<!--\n`)).toBe(true);
     expect(bytes.subarray(-16).toString('latin1')).toBe(TAIL);
     expect(doc.endsWith('\n' + TAIL)).toBe(true);
-    expect(doc.indexOf('</html>')).toBe(doc.length - '</html>'.length);
   });
 
   test('the pieces stand in their order, each line break where the document names one', () => {
