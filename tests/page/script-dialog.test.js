@@ -1,5 +1,5 @@
 // The one modal dialog: show, closing rules, the server list copy of the card, home, news and settings.
-const { test, expect, open, stored } = require('./script-fixture');
+const { test, expect, open, stored, dialogSettled } = require('./script-fixture');
 
 const isOpen = (page) => page.locator('#modal').evaluate((d) => d.open);
 
@@ -29,6 +29,7 @@ test.describe('closing', () => {
   test('a click on the backdrop closes; clicks on padding, title, body and close-button surroundings do not', async ({ page }) => {
     await open(page);
     await page.getByRole('button', { name: 'Новости' }).click();
+    await dialogSettled(page);
     const box = await page.locator('#modal').boundingBox();
     // padding: just inside the border, top-left and bottom-right
     await page.mouse.click(box.x + 6, box.y + 6);
@@ -53,6 +54,7 @@ test.describe('closing', () => {
     test(`a click at the ${name} of the padding box ${staysOpen ? 'leaves it open' : 'closes it'}`, async ({ page }) => {
       await open(page);
       await page.getByRole('button', { name: 'Новости' }).click();
+      await dialogSettled(page);
       const offsets = await page.evaluate(`(${at.toString()})(modal.clientWidth, modal.clientHeight)`);
       const seen = await page.evaluate(([ox, oy]) => {
         const r = modal.getBoundingClientRect();

@@ -71,6 +71,12 @@ function queueRandom(page, ...values) {
   return page.evaluate((values) => window.__random.push(...values), values);
 }
 
+// Waits until the dialog's appearing animation (a short rise into place) has finished, so that
+// its box can be measured where it stays.
+function dialogSettled(page) {
+  return page.locator('#modal').evaluate((d) => Promise.all(d.getAnimations().map((a) => a.finished)));
+}
+
 const TEXT = {
   nickRequired: 'Введите ник в лаунчере, чтобы продолжить.',
   nickLatin: 'Ник должен быть на английском языке. Используйте латинские буквы. Можно добавить цифры и знак подчёркивания.',
@@ -82,4 +88,4 @@ const TEXT = {
   fullscreenHint: 'Для перехода в полноэкранный режим нажмите F11.',
 };
 
-module.exports = { test, expect, open, stored, queueRandom, TEXT, pageUrl };
+module.exports = { test, expect, open, stored, queueRandom, dialogSettled, TEXT, pageUrl };
