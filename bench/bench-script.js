@@ -6,8 +6,9 @@
 // (v8.compile plus v8.run of the whole script: its first statement to the end of its last
 // start-up step). The tick is the TimerFire task of the counter's first change; virtual time
 // lets the 21 to 56 s wait pass at once without changing the page's timers. Both are set
-// against a baseline in the same run: a bare document whose inline script only starts one
-// empty timer. A further load instruments setTimeout and clearTimeout in an init script (this
+// against a baseline in the same run, a bare document whose inline script only starts one
+// empty timer, as wall time and as the main thread's CPU time, which a busy machine disturbs
+// less. A further load instruments setTimeout and clearTimeout in an init script (this
 // benchmark's own, never shipped) to show that exactly one timer is alive at any time.
 const fs = require('fs');
 const os = require('os');
@@ -81,9 +82,9 @@ function analyse(events, url) {
     maxLive = Math.max(maxLive, live);
   }
   return {
-    evaluate: evaluate.dur, compile: compile?.dur ?? 0, run: run?.dur ?? 0,
+    evaluate: evaluate.dur, evaluateCpu: evaluate.tdur ?? evaluate.dur, compile: compile?.dur ?? 0, run: run?.dur ?? 0,
     evaluateTask: around(evaluate)?.dur ?? evaluate.dur,
-    tick: fires[0].dur, tickTask: around(fires[0])?.dur ?? fires[0].dur,
+    tick: fires[0].dur, tickCpu: fires[0].tdur ?? fires[0].dur, tickTask: around(fires[0])?.dur ?? fires[0].dur,
     maxLive, liveAtEnd: live, installs: timers.filter((e) => e.name === 'TimerInstall').length,
   };
 }
@@ -141,12 +142,17 @@ async function timerCensus(browser, url) {
     const bareStartup = med(bare, 'evaluate'), bareTick = med(bare, 'tick');
     console.log(`loads                 ${ROUNDS} cold loads of ${docUrl}, medians`);
     console.log(`script start-up       ${ms(startup)} (compile ${ms(med(page, 'compile'))}, run ${ms(med(page, 'run'))}); bare script ${ms(bareStartup)}; ratio ${(startup / bareStartup).toFixed(1)}x`);
-    console.log(`  min/max             ${ms(Math.min(...page.map((r) => r.evaluate)))} / ${ms(Math.max(...page.map((r) => r.evaluate)))}`);
+    console.log(`  min/max             ${ms(Math.min(...page.map((r) => r.evaluate)))} / ${ms(Math.max(...page.map((r) => r.evaluate)))}; main-thread CPU ${ms(med(page, 'evaluateCpu'))} (bare ${ms(med(bare, 'evaluateCpu'))})`);
     console.log(`counter tick          ${ms(tick)} (TimerFire of the first change); empty timer ${ms(bareTick)}; ratio ${(tick / bareTick).toFixed(1)}x`);
-    console.log(`  min/max             ${ms(Math.min(...page.map((r) => r.tick)))} / ${ms(Math.max(...page.map((r) => r.tick)))}`);
-    const longest = Math.max(...page.map((r) => Math.max(r.evaluateTask, r.tickTask)));
-    const long = longest > LONG_TASK_MS * 1000;
-    console.log(`longest task          ${ms(longest)} around the script's evaluation or its tick; long tasks (> ${LONG_TASK_MS} ms): ${long ? 'YES' : 'none'}`);
+    console.log(`  min/max             ${ms(Math.min(...page.map((r) => r.tick)))} / ${ms(Math.max(...page.map((r) => r.tick)))}; main-thread CPU ${ms(med(page, 'tickCpu'))} (bare ${ms(med(bare, 'tickCpu'))})`);
+    // The script runs inside the parser's task that reaches it; that task counts against the
+    // script when the script alone is long or is what pushes the task over the limit.
+    const limit = LONG_TASK_MS * 1000;
+    const caused = page.filter((r) => r.evaluate > limit || (r.evaluateTask > limit && r.evaluateTask - r.evaluate <= limit) || r.tickTask > limit);
+    const longestStart = Math.max(...page.map((r) => r.evaluateTask)), longestTick = Math.max(...page.map((r) => r.tickTask));
+    console.log(`longest tasks         ${ms(longestStart)} for the parser task that runs the script, ${ms(longestTick)} for the tick's task`);
+    console.log(`long tasks (> ${LONG_TASK_MS} ms) caused by the script: ${caused.length ? caused.length + ' of ' + ROUNDS + ' loads' : 'none'}`);
+    const long = caused.length > 0;
     const traceMax = Math.max(...page.map((r) => r.maxLive));
     console.log(`live timers (trace)   at most ${traceMax} at any time, ${page[0].liveAtEnd} at the end of each load's trace`);
 
