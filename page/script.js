@@ -355,10 +355,9 @@ var volume = byId('vol');
 var listen = byId('listen');
 var tri = listen.innerHTML;
 // The range itself sanitises what it is given: clamped to 0..100, rounded to a whole step,
-// and a text that is no number becomes 50.
+// and a text that is no number becomes 50. A stored "0" is not empty and restores silence.
 try {
-  var storedVolume = localStorage.getItem('miravoFMVolume');
-  volume.value = storedVolume ? storedVolume : '35';
+  volume.value = localStorage.getItem('miravoFMVolume') || '35';
 } catch (e) {}
 music.volume = volume.value / 100;
 volume.oninput = function () {
