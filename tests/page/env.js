@@ -11,7 +11,9 @@ function chromiumPath() {
     if (fs.existsSync(candidate)) {
       const real = '/usr/lib/chromium/chromium';
       const text = fs.readFileSync(candidate, { encoding: 'latin1' }).slice(0, 4096);
-      return text.startsWith('#!') && text.includes(real) && fs.existsSync(real) ? real : candidate;
+      // Debian's launcher script (LIBDIR=/usr/lib/$APPNAME) execs the real binary after parsing
+      // flags of its own; Playwright talks to the binary directly.
+      return text.startsWith('#!') && text.includes('LIBDIR=/usr/lib/') && fs.existsSync(real) ? real : candidate;
     }
   }
   throw new Error('chromium not found on PATH (apt-get install chromium)');
