@@ -92,6 +92,10 @@ function defs() {
     <stop offset="0" stop-color="#ff8a7a" stop-opacity="0.55"/>
     <stop offset="1" stop-color="#ff8a7a" stop-opacity="0"/>
   </linearGradient>
+  <linearGradient id="pavement" x1="0" y1="640" x2="0" y2="700" gradientUnits="userSpaceOnUse">
+    <stop offset="0" stop-color="#6a3a4e"/>
+    <stop offset="1" stop-color="#2a1630"/>
+  </linearGradient>
   <linearGradient id="shopGlow" x1="0" y1="0" x2="0" y2="1">
     <stop offset="0" stop-color="#ffb56b" stop-opacity="0"/>
     <stop offset="1" stop-color="#ffb56b" stop-opacity="0.55"/>
@@ -285,6 +289,17 @@ function bay() {
   emit(`  <g filter="url(#ripple)">${columns.join('')}</g>`);
   emit(`  <g id="glitter">${glitter.join('')}</g>
   <g filter="url(#blur2)" opacity="0.8"><use href="#glitter"/></g>`);
+  // A yacht at anchor, its cabin and masthead lit.
+  const bx = 330, bwy = top + 22;
+  emit(`  <g id="yacht">
+    <path d="M${bx - 26} ${bwy - 6}H${bx + 30}L${bx + 22} ${bwy}H${bx - 20}Z" fill="#24123a"/>
+    <path d="M${bx - 12} ${bwy - 6}V${bwy - 11}H${bx + 14}V${bwy - 6}Z" fill="#2e1846"/>
+    <path d="M${bx + 1} ${bwy - 11}V${bwy - 70}" stroke="#2e1846" stroke-width="1.4"/>
+    <path d="M${bx + 1} ${bwy - 68}L${bx + 28} ${bwy - 8}M${bx + 1} ${bwy - 68}L${bx - 22} ${bwy - 7}" stroke="#3a2052" stroke-width="0.8"/>
+    <rect x="${bx - 9}" y="${bwy - 10}" width="20" height="2.2" fill="#ffd49a" filter="url(#bloom)"/>
+    <circle cx="${bx + 1}" cy="${bwy - 71}" r="1.6" fill="#fff0d0" filter="url(#bloom)"/>
+    <g filter="url(#ripple)"><rect x="${bx - 9}" y="${bwy + 1}" width="20" height="14" fill="#ffc48a" opacity="0.35"/></g>
+  </g>`);
   // Faint ripple lines across the whole bay.
   const lines = [];
   for (let i = 0; i < 140; i++) {
@@ -301,8 +316,24 @@ function bay() {
 // Buildings along the street, behind the car. Each has lit windows, a sky-lit left edge and a
 // shop front glowing at street level.
 const towers = [];
+// Ground floor: lit shop windows under an awning.
+function shopfront(x, w, base) {
+  const glassTop = base - 30;
+  // Each shop its own width and light; now and then one already closed.
+  const panes = [];
+  for (let sx = x + 8; sx < x + w - 12;) {
+    const sw = Math.min(between(26, 60), x + w - 8 - sx);
+    const tone = rand() < 0.15 ? '#5a3050' : pick(['#ffd19a', '#ffc48a', '#ffdcb0', '#ffb8a0', '#ff9fb8']);
+    panes.push(`<rect x="${n(sx)}" y="${n(glassTop)}" width="${n(sw - 3)}" height="30" fill="${tone}"/>`);
+    sx += sw;
+  }
+  return `<g opacity="0.9" filter="url(#bloom)">${panes.join('')}</g>
+    <rect x="${x + 4}" y="${n(glassTop - 7)}" width="${w - 8}" height="7" fill="#2a1230"/>
+    <path d="M${x + 4} ${n(glassTop)}H${x + w - 4}" stroke="${pick(['#ff589d', '#ff8a5c', '#b77bff'])}" stroke-width="1.5" opacity="0.9"/>`;
+}
+
 function building(x, w, top, shade, windowOpacity, opts = {}) {
-  const base = kerb(x + w / 2) - 4;
+  const base = kerb(x + w / 2) - 15;
   towers.push({ x, w, base });
   emit(`  <g>
     <rect x="${x}" y="${top}" width="${w}" height="${n(base - top)}" fill="url(#${shade})"/>
@@ -323,7 +354,7 @@ function building(x, w, top, shade, windowOpacity, opts = {}) {
         glow = between(0.5, 1);
       }
       if (on) {
-        lit.push(`<rect x="${n(wx)}" y="${n(wy)}" width="${n(ww)}" height="${n(wh)}" fill="${col}" opacity="${n(glow)}"/>`);
+        lit.push(`<rect x="${n(wx)}" y="${n(wy)}" width="${n(ww)}" height="${n(wh)}" fill="${col}" opacity="${n(glow * between(0.75, 1))}"/>`);
       } else {
         dark.push(`<rect x="${n(wx)}" y="${n(wy)}" width="${n(ww)}" height="${n(wh)}"/>`);
       }
@@ -333,11 +364,11 @@ function building(x, w, top, shade, windowOpacity, opts = {}) {
   const ribs = [];
   for (let c = 0; c <= cols; c += 3) ribs.push(`M${n(x + gx + c * opts.cell - opts.gap / 2)} ${top + 10}V${n(base - 40)}`);
   for (let r = 0; r <= rows; r++) ribs.push(`M${x} ${n(top + 16 + r * opts.row)}H${x + w}`);
-  emit(`    <g fill="#2e1e45" opacity="0.5">${dark.join('')}</g>
+  emit(`    <g fill="#2e1e45" opacity="0.38">${dark.join('')}</g>
     <path d="${ribs.join('')}" stroke="#0f0819" stroke-width="1.2" opacity="0.45"/>
     <g opacity="${windowOpacity}" filter="url(#bloom)">${lit.join('')}</g>
-    <rect x="${x}" y="${n(base - 46)}" width="${w}" height="46" fill="url(#shopGlow)"/>
-    <rect x="${x + 6}" y="${n(base - 30)}" width="${w - 12}" height="26" fill="#ffbf7a" opacity="0.75" filter="url(#blur2)"/>
+    <rect x="${x}" y="${n(base - 60)}" width="${w}" height="60" fill="url(#shopGlow)"/>
+    ${shopfront(x, w, base)}
     ${opts.haze ? `<rect x="${x - 6}" y="${top - 10}" width="${w + 12}" height="${n(base - top + 10)}" fill="#ff7f9a" opacity="${opts.haze}"/>` : ''}
   </g>`);
 }
@@ -441,12 +472,17 @@ function palms(list, id, fill, rim) {
 // The promenade: a low sea wall, a railing and street lamps, all receding to the left.
 const lamps = [];
 function promenade() {
+  // Sea wall along the bay, then the pavement in front of the shops.
   let wall = `M0 ${n(kerb(0) - 12)}`;
-  for (let x = 0; x <= W; x += 40) wall += `L${x} ${n(kerb(x) - 12)}`;
-  wall += `L${W} ${n(kerb(W))}L0 ${n(kerb(0))}Z`;
+  for (let x = 0; x <= 920; x += 40) wall += `L${x} ${n(kerb(x) - 12)}`;
+  wall += `L920 ${n(kerb(920))}L0 ${n(kerb(0))}Z`;
+  let pave = `M880 ${n(kerb(880) - 16)}`;
+  for (let x = 920; x <= W; x += 40) pave += `L${x} ${n(kerb(x) - 16)}`;
+  pave += `L${W} ${n(kerb(W))}L880 ${n(kerb(880))}Z`;
   emit(`<g id="promenade">
+  <path d="${pave}" fill="url(#pavement)"/>
   <path d="${wall}" fill="#1d1230"/>
-  <path d="M0 ${n(kerb(0) - 12)}L${W} ${n(kerb(W) - 12)}" stroke="#ff8f8a" stroke-width="1.2" opacity="0.45"/>`);
+  <path d="M0 ${n(kerb(0) - 12)}L920 ${n(kerb(920) - 12)}" stroke="#ff8f8a" stroke-width="1.2" opacity="0.45"/>`);
   // Railing: posts and two rails.
   const posts = [];
   for (let x = 6; x < 900; x += 22 + x * 0.02) {
@@ -461,6 +497,14 @@ function promenade() {
     emit(`  <path d="M${x} ${n(base)}V${n(base - h)}q0 -6 8 -6h6" stroke="#25173a" stroke-width="${n(2 + x * 0.002)}" fill="none"/>
   <circle cx="${x + 14}" cy="${n(base - h - 4)}" r="${n(28 + x * 0.03)}" fill="url(#lampHalo)"/>
   <circle cx="${x + 14}" cy="${n(base - h - 4)}" r="2.4" fill="#fff1d6"/>`);
+  }
+  // Tall lamps on the shop side, nearer and brighter.
+  for (const x of [1010, 1450]) {
+    const base = kerb(x) - 10, h = 250;
+    lamps.push({ x, y: base - h, base });
+    emit(`  <path d="M${x} ${n(base)}V${n(base - h)}q0 -10 14 -10h16" stroke="#1c1030" stroke-width="4" fill="none"/>
+  <circle cx="${x + 30}" cy="${n(base - h - 6)}" r="70" fill="url(#lampHalo)"/>
+  <path d="M${x + 20} ${n(base - h - 8)}h20v5h-20z" fill="#fff1d6" filter="url(#bloom)"/>`);
   }
   emit('</g>');
 }
@@ -526,6 +570,7 @@ const glassPath = 'M1170 744C1206 722 1248 694 1284 680C1322 668 1372 665 1412 6
 function carDefs() {
   emit(`<defs>
   <clipPath id="carClip"><path d="${bodyPath}"/></clipPath>
+  <clipPath id="glassClip"><path d="${glassPath}"/></clipPath>
   <linearGradient id="carBody" x1="0" y1="650" x2="0" y2="${GROUND}" gradientUnits="userSpaceOnUse">
     <stop offset="0" stop-color="#2a1233"/>
     <stop offset="0.35" stop-color="#170a20"/>
@@ -639,9 +684,16 @@ ${wheels.map(wheel).join('\n')}
   <path d="M1186 742C1196 780 1200 816 1196 852" stroke="#060409" stroke-width="1.6" fill="none"/>
   <path d="M1330 786C1380 774 1420 770 1446 772C1440 800 1436 826 1432 846C1400 838 1366 818 1330 786Z" fill="#07040b"/>
   <path d="M1330 786C1380 774 1420 770 1446 772" stroke="#ffb29a" stroke-width="1.6" fill="none" opacity="0.8"/>
+  <!-- Door handle, flush in the flank. -->
+  <path d="M1268 760H1306" stroke="#060409" stroke-width="3" stroke-linecap="round"/>
+  <path d="M1268 757.5H1306" stroke="#ff9fb0" stroke-width="0.8" opacity="0.6"/>
+  <!-- Rear diffuser and the exhaust's hot glow. -->
+  <path d="M1566 852H1640L1634 866H1568Z" fill="#060409"/>
+  <path d="M1584 852V866M1600 852V866M1616 852V866" stroke="#2a1e36" stroke-width="2"/>
+  <ellipse cx="1628" cy="848" rx="9" ry="4" fill="#ff9a5c" filter="url(#bloom)" opacity="0.8"/>
   <!-- Glass, its pillar and a streak of sky. -->
   <path d="${glassPath}" fill="url(#carGlass)"/>
-  <path d="M1418 668L1440 708" stroke="#0d0615" stroke-width="9"/>
+  <path d="M1416 662L1442 712" stroke="#0d0615" stroke-width="9" clip-path="url(#glassClip)"/>
   <path d="M1236 716L1296 676L1326 672L1268 712Z" fill="url(#glassStreak)"/>
   <path d="M1180 732C1184 722 1198 718 1212 720L1214 734C1202 736 1190 736 1180 732Z" fill="#1c0d26"/>
   <path d="M1182 728C1188 722 1200 720 1212 721" stroke="#ffc09e" stroke-width="1.2" fill="none"/>
