@@ -98,6 +98,9 @@ const bands = [
   ['1280x800', '.entry', 'width', '331px'],
   ['1280x800', '.actions', 'width', '331px'],
   ['1280x800', '.actions .play', 'width', '255px'],
+  // Narrower than 331px they shrink with the hero (90% of 360 px), the Play button taking the rest.
+  ['360x740', '.entry', 'width', '324px'],
+  ['360x740', '.actions .play', 'width', '248px'],
 ];
 
 const baseOverlay = 'linear-gradient(90deg,rgba(9,7,23,.94),rgba(17,9,29,.57) 24%,transparent 55%),linear-gradient(#0c0819c9,transparent 23%,transparent 70%,#090716e8 100%)';
@@ -177,6 +180,16 @@ test.describe('layout', () => {
     expect(bar.shadow).toBe(await normalised(page, 'box-shadow', '0 0 15px #ff589d'));
     expect(await page.locator('nav button:not(:first-child)').evaluateAll((els) => els.map((el) => getComputedStyle(el, '::after').content)))
       .toEqual(['none', 'none', 'none']);
+  });
+
+  test('a long player name ends in an ellipsis at 15vw', async ({ page }) => {
+    await openPage(page);
+    await page.fill('#nickname', 'Alexander_Longname_2024');
+    await expect(page.locator('#user')).toHaveText('Alexander_Longname_2024');
+    const name = await page.locator('#user').evaluate((el) => ({ width: el.getBoundingClientRect().width, full: el.scrollWidth, overflow: getComputedStyle(el).textOverflow }));
+    expect(name.width).toBeCloseTo(192, 1);
+    expect(name.full).toBeGreaterThan(192);
+    expect(name.overflow).toBe('ellipsis');
   });
 
   test('a click on the card away from its favourite button lands on the pick button', async ({ page }) => {
