@@ -204,6 +204,9 @@ test.describe('layout', () => {
     expect(await hit(card.right - 10, card.top + 8)).toBe('pick');
     expect(await hit(card.left + card.width / 2, card.bottom - 8)).toBe('pick');
     expect(await hit(fav.left + fav.width / 2, fav.top + fav.height / 2)).toBe('fav');
+    // A real press and release on the card's edge, outside the pick button's own box, selects.
+    await page.mouse.click(card.left + 10, card.top + 10);
+    await expect(page.locator('#cards article')).toHaveClass('selected');
   });
 
   test('the folder dialog keeps a hidden forget button out of the layout', async ({ page }) => {
