@@ -260,7 +260,15 @@ function farShore() {
   for (let x = 2; x < 380; x += 9) dots.push(`<circle cx="${x}" cy="${by - 1.5}" r="1.3"/>`);
   emit(`    <g fill="#ffd59a">${dots.join('')}</g>
     <circle cx="40" cy="${by - 62}" r="1.8" fill="#ff4a5e"/><circle cx="190" cy="${by - 62}" r="1.8" fill="#ff4a5e"/><circle cx="340" cy="${by - 62}" r="1.8" fill="#ff4a5e"/>
-  </g>
+  </g>`);
+  // The far promenade: a string of street lights right on the waterline.
+  const string = [];
+  for (let x = 384; x < 1000; x += between(6, 12)) {
+    const c = pick(['#ffe0a8', '#ffd08a', '#ffc2a0']);
+    string.push(`<circle cx="${n(x)}" cy="${HORIZON - 1.5}" r="1.1" fill="${c}"/>`);
+    if (rand() < 0.6) shoreLights.push({ x: x - 0.9, c });
+  }
+  emit(`  <g filter="url(#bloom)">${string.join('')}</g>
 </g>`);
 }
 
@@ -382,6 +390,10 @@ function street() {
   emit(`  <path d="M1200 188V168H1260V188ZM1238 168V120H1241V168Z" fill="#2a1842"/>
   <circle cx="1239.5" cy="118" r="2.2" fill="#ff4a5e" filter="url(#bloom)"/>`);
   building(1345, 330, 70, 'towerNear', 0.9, { cell: 14, row: 18, gap: 5, lit: 0.35, crown: true });
+  // LED strips under the roofs of the hotel and its neighbour.
+  // (Rects, not lines: a filter on a shape with no height has no region to draw in.)
+  emit(`  <rect x="1343" y="72" width="${W - 1343}" height="2.5" fill="#ff589d" filter="url(#bloom)"/>
+  <rect x="1008" y="265" width="174" height="2" fill="#b77bff" filter="url(#bloom)"/>`);
   // Neon: the hotel's vertical sign, and a violet and a pink band over the shop fronts.
   const letters = {
     H: 'M0 0V16M12 0V16M0 8H12', O: 'M6 0C-2 0 -2 16 6 16C14 16 14 0 6 0Z', T: 'M0 0H12M6 0V16',
@@ -393,8 +405,8 @@ function street() {
     <rect x="1324" y="304" width="34" height="134" rx="4" fill="#1a0a22" stroke="#3a1c46" stroke-width="2"/>
     <g fill="none" stroke="#ff589d" stroke-width="3" stroke-linecap="round" stroke-linejoin="round" filter="url(#bloom)">${sign}</g>
     <g fill="none" stroke="#ffd6e6" stroke-width="1" stroke-linecap="round" stroke-linejoin="round">${sign}</g>
-    <path d="M1010 ${n(kerb(1095) - 60)}H1180" stroke="#b77bff" stroke-width="3" filter="url(#bloom)"/>
-    <path d="M1168 ${n(kerb(1263) - 62)}H1358" stroke="#ff589d" stroke-width="3" filter="url(#bloom)"/>
+    <rect x="1010" y="${n(kerb(1095) - 61.5)}" width="170" height="3" fill="#b77bff" filter="url(#bloom)"/>
+    <rect x="1168" y="${n(kerb(1263) - 63.5)}" width="190" height="3" fill="#ff589d" filter="url(#bloom)"/>
   </g>
 </g>`);
 }
