@@ -111,6 +111,10 @@ test.describe('reduced motion', () => {
   test('a pressed button shrinks without easing, and the Play shine still sweeps', async ({ page }) => {
     await openPage(page);
     const play = page.locator('.actions .play');
+    // Animations start frozen, so a slow machine cannot finish the sweep before it is read.
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send('Animation.enable');
+    await cdp.send('Animation.setPlaybackRate', { playbackRate: 0 });
     await play.hover();
     // The button itself changes at once; its ::after still eases its sweep over .65s.
     const sweep = await play.evaluate((b) => b.getAnimations({ subtree: true }).map((a) => ({
