@@ -223,7 +223,7 @@ function folderDialog(required = false) {
   byId('folderForm').onsubmit = function (e) {
     e.preventDefault();
     // The last piece of a typed path is the name; pieces are tested for emptiness before
-    // their own spaces go, so "C:\Games\   " yields an empty name, not "Games".
+    // their own spaces go, so "C:\Games\   \" yields an empty name, not "Games".
     var value = input.value.trim();
     if (value.startsWith('"')) {
       value = value.slice(1);
