@@ -136,7 +136,7 @@ function servers() {
 }
 
 function settings() {
-  show('Настройки', '<form id="prefs"><label>Ник игрока<input id="nick" type="text" aria-describedby="nickError" maxlength="24" placeholder="Например, Alex_01" autocomplete="off"></label><div id="nickError" role="alert" hidden></div><p>Ник сохраняется только на этом устройстве.</p><button class="play">Сохранить</button></form>');
+  show('Настройки', '<form id="prefs"><label>Ник игрока<input id="nick" aria-describedby="nickError" maxlength="24" placeholder="Например, Alex_01" autocomplete="off"></label><div id="nickError" role="alert" hidden></div><p>Ник сохраняется только на этом устройстве.</p><button class="play">Сохранить</button></form>');
   byId('nick').value = field.value;
   function check() {
     return validate(byId('nick'), byId('nickError'), false);
@@ -181,7 +181,7 @@ function folderStatus() {
 }
 
 function folderDialog(required = false) {
-  show('Папка Vexmoor', '<form id="folderForm"><p>' + (required ? 'Чтобы продолжить, укажите корневую папку Vexmoor.' : 'Выберите корневую папку игры или введите её название вручную.') + '</p><button type="button" id="browseFolder">Выбрать папку на компьютере</button><label for="folderInput">Название папки или путь</label><input id="folderInput" type="text" autocomplete="off" placeholder="Например, Vexmoor" aria-describedby="folderError"><div id="folderError" role="alert" hidden></div><small>В демо сохраняется только название папки. Лаунчер не проверяет и не загружает файлы игры.</small><button class="play">Сохранить</button><button type="button" id="forgetFolder" hidden>Сбросить выбор</button></form>');
+  show('Папка Vexmoor', '<form id="folderForm"><p>' + (required ? 'Чтобы продолжить, укажите корневую папку Vexmoor.' : 'Выберите корневую папку игры или введите её название вручную.') + '</p><button type="button" id="browseFolder">Выбрать папку на компьютере</button><label for="folderInput">Название папки или путь</label><input id="folderInput" autocomplete="off" placeholder="Например, Vexmoor" aria-describedby="folderError"><div id="folderError" role="alert" hidden></div><small>В демо сохраняется только название папки. Лаунчер не проверяет и не загружает файлы игры.</small><button class="play">Сохранить</button><button type="button" id="forgetFolder" hidden>Сбросить выбор</button></form>');
   var input = byId('folderInput');
   var error = byId('folderError');
   var forget = byId('forgetFolder');

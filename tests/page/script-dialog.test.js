@@ -186,6 +186,8 @@ test('settings: the form, a rejected save that stores nothing, an empty save', a
   const nick = page.locator('#nick');
   expect(await nick.evaluate((n) => [n.type, n.maxLength, n.placeholder, n.autocomplete, n.getAttribute('aria-describedby'), n.closest('label').firstChild.textContent])).toEqual(
     ['text', 24, 'Например, Alex_01', 'off', 'nickError', 'Ник игрока']);
+  // A text input by default: the markup names no type, only these attributes in this order.
+  expect(await nick.evaluate((n) => n.getAttributeNames())).toEqual(['id', 'aria-describedby', 'maxlength', 'placeholder', 'autocomplete']);
   await expect(page.locator('#content p')).toHaveText('Ник сохраняется только на этом устройстве.');
   await expect(page.locator('#nickError')).toHaveAttribute('role', 'alert');
 

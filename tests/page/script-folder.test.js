@@ -79,6 +79,7 @@ test('the form as it opens, in both forms, and the header after a save and a rel
   await expect(page.locator('#folderError')).toBeHidden();
   expect(await page.locator('#folderInput').evaluate((i) => [i.type, i.autocomplete, i.placeholder, i.getAttribute('aria-describedby'), i.maxLength, i.labels[0].textContent])).toEqual(
     ['text', 'off', 'Например, Vexmoor', 'folderError', -1, 'Название папки или путь']);
+  expect(await page.locator('#folderInput').evaluate((i) => i.getAttributeNames())).toEqual(['id', 'autocomplete', 'placeholder', 'aria-describedby']);
   expect(await page.$$eval('#folderForm button', (bs) => bs.map((b) => [b.id, b.type, b.textContent]))).toEqual([
     ['browseFolder', 'button', 'Выбрать папку на компьютере'], ['', 'submit', 'Сохранить'], ['forgetFolder', 'button', 'Сбросить выбор'],
   ]);

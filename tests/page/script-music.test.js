@@ -36,7 +36,8 @@ test('press to play, press to pause: looks, titles and the listen icon put back 
   await expect.poll(() => page.evaluate(() => document.getElementById('track').currentTime)).toBeGreaterThan(0.05);
   expect(await widget(page)).toEqual(playingLook);
   await page.getByRole('button', { name: 'Пауза' }).click();
-  expect(await widget(page)).toEqual({ ...restingLook, face: loaded });
+  // The pause event is a queued task: under load it may run after the click has returned.
+  await expect.poll(() => widget(page)).toEqual({ ...restingLook, face: loaded });
   await listen.click();
   await expect.poll(async () => (await widget(page)).active).toBe(true);
   expect(await widget(page)).toEqual(playingLook);
