@@ -318,6 +318,27 @@ test.describe('states', () => {
     await expectStyle(page, '.actions .play', 'translate', '0 -2px');
   });
 
+  // Dialog (if any), stored folder, hovered element, then the looks under the pointer.
+  const hovers = [
+    [null, {}, 'header .push', [['#user', 'color', '#ff589d'], ['.avatar', 'color', '#231327']]],
+    [null, {}, 'header .square', [['header .square', 'background-color', '#5226439c'], ['header .square', 'border-top-color', '#ff82b4'], ['header .square', 'color', '#ff589d']]],
+    [null, {}, '#cards .pick', [['#cards .pick>span:nth-child(2)', 'color', '#ff589d'], ['#cards article small', 'color', '#d4cbdd'], ['#status', 'color', '#56f9ca'], ['#cards article', 'border-top-color', '#fff']]],
+    ['settings', {}, 'dialog .square', [['dialog .square', 'color', '#fff'], ['dialog .square', 'background-color', '#5226439c'], ['dialog .square', 'border-top-color', '#ff82b4']]],
+    ['settings', {}, 'dialog .play', [['dialog .play', 'color', '#200e21'], ['dialog .play', 'filter', 'brightness(1.13)'], ['dialog .play', 'translate', '0 -2px']]],
+    ['folder', { obtFolderName: 'Vexmoor' }, '#forgetFolder', [['#forgetFolder', 'color', '#ffadb6']]],
+    ['folder', {}, '#browseFolder', [['#browseFolder', 'color', '#ff589d']]],
+  ];
+  test('hover exceptions: profile, square, pick and the dialog buttons', async ({ page }) => {
+    for (const [dialog, storage, target, looks] of hovers) {
+      await openPage(page, { storage });
+      if (dialog) await openDialog(page, dialog);
+      await page.hover(target);
+      for (const [selector, prop, value] of looks) await expectStyle(page, selector, prop, value);
+    }
+    // The dialog's main button has no shine of its own.
+    expect(await computed(page, 'dialog .play', 'content', '::after')).toBe('none');
+  });
+
   test('the folder button is red while a folder is needed and mint once one is chosen', async ({ page }) => {
     const looks = {
       needsFolder: { color: '#ffabb2', 'background-color': '#661724a6', 'border-top-color': '#ff536a', 'box-shadow': '0 0 18px #ff334833', badge: ['#ff5266', '#fff'] },
