@@ -6,7 +6,7 @@ const os = require('os');
 const path = require('path');
 const { pathToFileURL } = require('url');
 const { chromium } = require('@playwright/test');
-const { chromiumPath } = require('../tests/page/env');
+const { chromiumPath, offlineArgs } = require('../tests/page/env');
 
 const ROUNDS = Number(process.env.BENCH_ROUNDS) || 15;
 const REFERENCE = 5.3e6;  // bytes: the document with assets of these kinds and pixel sizes
@@ -59,7 +59,7 @@ async function load(browser, url) {
 
   const browser = await chromium.launch({
     executablePath: chromiumPath(),
-    args: ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+    args: offlineArgs,
   });
   const runs = { page: [], bare: [] };
   await load(browser, urls.bare);  // warm the browser process itself, not counted

@@ -15,7 +15,7 @@ const os = require('os');
 const path = require('path');
 const { pathToFileURL } = require('url');
 const { chromium } = require('@playwright/test');
-const { chromiumPath } = require('../tests/page/env');
+const { chromiumPath, offlineArgs } = require('../tests/page/env');
 
 const ROUNDS = Number(process.env.BENCH_ROUNDS) || 10;
 const LONG_TASK_MS = 50;
@@ -128,7 +128,7 @@ async function timerCensus(browser, url) {
 (async () => {
   const browser = await chromium.launch({
     executablePath: chromiumPath(),
-    args: ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update'],
+    args: offlineArgs,
   });
   const baseline = baselineDocument();
   try {

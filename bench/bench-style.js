@@ -7,7 +7,7 @@ const os = require('os');
 const path = require('path');
 const { pathToFileURL } = require('url');
 const { chromium } = require('@playwright/test');
-const { chromiumPath } = require('../tests/page/env');
+const { chromiumPath, offlineArgs } = require('../tests/page/env');
 
 const build = path.resolve(process.argv[2] || 'build');
 const pageFile = path.join(build, 'dist', 'Launcher-OBT-1.6.2.html');
@@ -18,8 +18,7 @@ if (!fs.existsSync(pageFile)) {
   process.exit(1);
 }
 
-const args = ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update',
-  '--disable-sync', '--autoplay-policy=no-user-gesture-required', '--mute-audio'];
+const args = [...offlineArgs, '--autoplay-policy=no-user-gesture-required', '--mute-audio'];
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 async function metrics(cdp) {

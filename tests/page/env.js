@@ -23,4 +23,9 @@ const pagePath = process.env.PAGE_HTML
   || path.resolve(__dirname, '../../build/dist/Launcher-OBT-1.6.2.html');
 const pageUrl = pathToFileURL(pagePath).href;
 
-module.exports = { chromiumPath, pagePath, pageUrl };
+// Flags for every Chromium we start: no GPU, and nothing that reaches for the network, which this
+// machine does not have (each attempt would be refused, many at a time).
+const offlineArgs = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+  '--disable-component-update', '--disable-sync'];
+
+module.exports = { chromiumPath, offlineArgs, pagePath, pageUrl };

@@ -1,7 +1,7 @@
 // Page tier: Playwright drives Debian's Chromium (never a downloaded browser) on the built
 // document from its file URL, with the machine offline.
 const { defineConfig } = require('@playwright/test');
-const { chromiumPath } = require('./env');
+const { chromiumPath, offlineArgs } = require('./env');
 
 module.exports = defineConfig({
   testDir: __dirname,
@@ -16,8 +16,7 @@ module.exports = defineConfig({
     viewport: { width: 1280, height: 800 },
     launchOptions: {
       executablePath: chromiumPath(),
-      args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-             '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required'],
+      args: [...offlineArgs, '--autoplay-policy=no-user-gesture-required'],
     },
   },
 });

@@ -5,7 +5,7 @@ const fs = require('fs');
 const path = require('path');
 const { pathToFileURL } = require('url');
 const { chromium } = require('@playwright/test');
-const { chromiumPath, pagePath } = require('./env');
+const { chromiumPath, offlineArgs, pagePath } = require('./env');
 const { dialogs } = require('./style-markup');
 
 const file = process.argv[2] ? path.resolve(process.argv[2], 'dist', 'Launcher-OBT-1.6.2.html') : pagePath;
@@ -33,7 +33,7 @@ const shots = [
 (async () => {
   if (!fs.existsSync(file)) throw new Error(`no page at ${file} (build first)`);
   fs.mkdirSync(docs, { recursive: true });
-  const browser = await chromium.launch({ executablePath: chromiumPath(), args: ['--disable-gpu', '--mute-audio'] });
+  const browser = await chromium.launch({ executablePath: chromiumPath(), args: [...offlineArgs, '--mute-audio'] });
   try {
     for (const [name, [width, height], folder, open] of shots) {
       const context = await browser.newContext({ viewport: { width, height }, reducedMotion: 'no-preference' });
