@@ -115,6 +115,28 @@ def png_rgba(png):
     return width, height, bytes(out)
 
 
+# Sizes drawn from the emblem's small master, where the full emblem's glow and thin notch blur.
+ICON_SMALL_SIZES = [24, 20, 16]
+
+
+def v_shape(size, rgba):
+    """The V of a small icon, measured inside the rim: (widest dark gap between its arms in any row,
+    lit width of its lowest lit row). Lit is luma at least 0.5 (the mark), dark under 0.3 (the face)."""
+    ring = size // 8
+    notch, lowest = 0, None
+    for y in range(ring, size - ring):
+        row = [(0.2126 * rgba[i] + 0.7152 * rgba[i + 1] + 0.0722 * rgba[i + 2]) / 255
+               for i in range((y * size + ring) * 4, (y * size + size - ring) * 4, 4)]
+        lit = [x for x, luma in enumerate(row) if luma >= 0.5]
+        if not lit:
+            continue
+        lowest, run = len(lit), 0
+        for luma in row[lit[0]:lit[-1] + 1]:
+            run = run + 1 if luma < 0.3 else 0
+            notch = max(notch, run)
+    return notch, lowest
+
+
 def check_resources(args):
     listing = run(args.wrestool, "-l", args.exe).decode()
     found = sorted((int(m.group(1)), int(m.group(2)), int(m.group(3)))
@@ -140,9 +162,11 @@ def check_resources(args):
         data = extract(RT_ICON, ident)
         check(length == len(data), name + ": group size matches the image")
 
-        # Each size is the emblem's own render at that size, not a shrunk copy of another.
+        # Each size is a fresh render of its vector source at that size, not a shrunk copy of another:
+        # the small master for the small sizes, the emblem for the rest.
+        source = args.emblem_small if size in ICON_SMALL_SIZES else args.emblem
         render = os.path.join(workdir, "%d.png" % size)
-        run(args.rsvg_convert, "-w", str(size), "-h", str(size), "-o", render, args.emblem)
+        run(args.rsvg_convert, "-w", str(size), "-h", str(size), "-o", render, source)
         with open(render, "rb") as f:
             expected_png = f.read()
         if size == 256:
@@ -159,7 +183,14 @@ def check_resources(args):
         bgra = b"".join(rows)
         rgba_from_bitmap = bytearray(bgra)
         rgba_from_bitmap[0::4], rgba_from_bitmap[2::4] = bgra[2::4], bgra[0::4]
-        check(bytes(rgba_from_bitmap) == rgba, name + ": pixels are the emblem rendered at %d px" % size)
+        check(bytes(rgba_from_bitmap) == rgba, name + ": pixels are %s rendered at %d px" % (os.path.basename(source), size))
+
+        # At the small sizes the V must still read as a V: an open notch at least two pixels of the
+        # 16 px grid wide, and a pointed tip whose last lit row is about one such pixel.
+        if size in ICON_SMALL_SIZES:
+            notch, tip = v_shape(size, rgba_from_bitmap)
+            check(notch >= size * 2 / 16, name + ": the V's notch opens %d dark px wide" % notch)
+            check(tip is not None and tip <= size * 1.5 / 16, name + ": the V's tip ends in %s lit px" % tip)
 
     ico = os.path.join(workdir, "group.ico")
     run(args.wrestool, "-x", "--type=%d" % RT_GROUP_ICON, "--name=1", "-o", ico, args.exe)
@@ -185,7 +216,7 @@ class Args:
 
 
 def main():
-    names = ["check", "exe", "html", "map", "emblem", "objdump", "wrestool", "icotool", "rsvg_convert"]
+    names = ["check", "exe", "html", "map", "emblem", "emblem_small", "objdump", "wrestool", "icotool", "rsvg_convert"]
     if len(sys.argv) != len(names) + 1:
         sys.exit("usage: check_image.py " + " ".join(n.upper() for n in names))
     args = Args()
