@@ -117,9 +117,23 @@ function show(title, html) {
   }
 }
 
-// Step 7: a click on the backdrop reaches the dialog itself at a point outside its padding box.
+// A press or click on the backdrop reaches the dialog itself at a point outside its padding box.
+function outsideDialog(e) {
+  return e.target === modal && (e.offsetX < 0 || e.offsetX > modal.clientWidth || e.offsetY < 0 || e.offsetY > modal.clientHeight);
+}
+
+// Step 7: only a deliberate single click on the backdrop closes the dialog. A press inside
+// that is let go outside (a text selection dragged out) and the second click of a double-click
+// that opened the dialog (its press lands where the opener was) leave it open.
+// A press counts whether the device reports it as a pointer press, a mouse press, or both.
+var pressedOutside = false;
+modal.onpointerdown = modal.onmousedown = function (e) {
+  pressedOutside = modal.open && outsideDialog(e);
+};
 modal.onclick = function (e) {
-  if (e.target === modal && (e.offsetX < 0 || e.offsetX > modal.clientWidth || e.offsetY < 0 || e.offsetY > modal.clientHeight)) {
+  var close = pressedOutside && e.detail < 2 && outsideDialog(e);
+  pressedOutside = false;
+  if (close) {
     modal.close();
   }
 };
@@ -271,10 +285,17 @@ function render() {
   }
 }
 
+// The redraw replaces the cards, and with them a focused favourite button: the focus goes to
+// the new button of the same copy, so that a keyboard player can press it again.
 function favorite() {
+  var focused = document.activeElement;
+  var copy = focused && focused.matches('article .fav') ? (cards.contains(focused) ? cards : content) : null;
   fav = !fav;
   save('obtFav', fav ? '1' : '0');
   render();
+  if (copy) {
+    copy.querySelector('.fav').focus();
+  }
 }
 
 function selectServer() {
