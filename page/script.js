@@ -1,23 +1,23 @@
 // The launcher page's behaviour: stored state, nickname, server card and counter, dialogs, game folder, Play and music.
 // A classic script on purpose: the onclick attributes of the markup call these top-level names.
 // Nothing typed or stored is ever spliced into markup; such values go in as text or properties.
+// Every declaration comes first; the start-up statements run together, in order, at the end.
 
-// Step 1: element handles.
+// Element handles, bound once at start-up.
+var user, avatar, city, number, stats, star, cards, modal, titleBox, content, field, warning;
+var music, volume, listen, tri;
+
+// Server flags, the simulated online count and the stored game folder name.
+var fav, selected, online, folderName;
+
+// Whether the press of the click now under way went down on the backdrop of the open dialog.
+var pressedOutside = false;
+
 function byId(id) {
   return document.getElementById(id);
 }
-var user = byId('user');
-var avatar = byId('avatar');
-var city = byId('city');
-var number = byId('number');
-var stats = byId('stats');
-var star = byId('star');
-var cards = byId('cards');
-var modal = byId('modal');
-var titleBox = byId('titleBox');
-var content = byId('content');
 
-// Step 2: the outline icons, drawn into every element that names one in data-icon.
+// The outline icons by name; start-up draws one into every element that names it in data-icon.
 var icons = {
   gear: 'M10 2h4l.7 2.7 2 .9 2.5-1.1 2.1 3.6-2 2v3.8l2 2-2.1 3.6-2.5-1.1-2 .9L14 22h-4l-.7-2.7-2-.9-2.5 1.1-2.1-3.6 2-2v-3.8l-2-2 2.1-3.6 2.5 1.1 2-.9ZM15.5 12a3.5 3.5 0 1 1-7 0 3.5 3.5 0 1 1 7 0',
   full: 'M3 9V3H9M15 3H21V9M21 15V21H15M9 21H3V15',
@@ -28,17 +28,6 @@ var icons = {
 function icon(k) {
   return '<svg viewBox="0 0 24 24" fill="none" stroke="currentColor" stroke-width="1.9" stroke-linecap="round" stroke-linejoin="round"><path d="' + icons[k] + '"/></svg>';
 }
-document.querySelectorAll('[data-icon]').forEach(function (el) {
-  el.innerHTML = icon(el.getAttribute('data-icon'));
-});
-
-// Step 3: the nickname field, its error line and the server flags.
-var field = byId('nickname');
-var warning = byId('error');
-var fav = false;
-var selected = false;
-var online;
-var folderName = '';
 
 // Local storage may be disabled or full; a failed write simply keeps nothing.
 function save(k, v) {
@@ -52,18 +41,6 @@ function localStorageSafe() {
   } catch (e) {
     return null;
   }
-}
-
-// Step 4: the stored nickname and favourite flag; a failing first read skips the second.
-try {
-  field.value = localStorage.getItem('obtNick') || '';
-  fav = localStorage.getItem('obtFav') === '1';
-} catch (e) {}
-
-// Step 5: the stored online count, kept only as an integer from 16 to 49 (a missing key reads as 0).
-online = Number(localStorageSafe());
-if (!Number.isInteger(online) || online < 16 || online > 49) {
-  online = 24 + Math.floor(Math.random() * 17);
 }
 
 // Nickname: the rule shared by the hero field, the settings dialog and Play.
@@ -97,16 +74,14 @@ function profile() {
   save('obtNick', name);
 }
 
-// Step 6: the nickname field's handlers.
-field.oninput = profile;
-field.onkeydown = function (e) {
+function nicknameKeyDown(e) {
   // Enter is cancelled first: otherwise the same key press would activate the close button
   // that the dialog opened by play() has just focused, and close it at once.
   if (e.key === 'Enter' && !e.isComposing) {
     e.preventDefault();
     play();
   }
-};
+}
 
 // The one modal dialog: a title as text, a body as markup, opened only if it is closed.
 function show(title, html) {
@@ -117,12 +92,25 @@ function show(title, html) {
   }
 }
 
-// Step 7: a click on the backdrop reaches the dialog itself at a point outside its padding box.
-modal.onclick = function (e) {
-  if (e.target === modal && (e.offsetX < 0 || e.offsetX > modal.clientWidth || e.offsetY < 0 || e.offsetY > modal.clientHeight)) {
+// A press or click on the backdrop reaches the dialog itself at a point outside its padding box.
+function outsideDialog(e) {
+  return e.target === modal && (e.offsetX < 0 || e.offsetX > modal.clientWidth || e.offsetY < 0 || e.offsetY > modal.clientHeight);
+}
+
+// Only a deliberate single click on the backdrop closes the dialog. A press inside that is let
+// go outside (a text selection dragged out) and the second click of a double-click that opened
+// the dialog (its press lands where the opener was) leave it open. A press counts whether the
+// device reports it as a pointer press, a mouse press, or both.
+function dialogPress(e) {
+  pressedOutside = modal.open && outsideDialog(e);
+}
+function dialogClick(e) {
+  var close = pressedOutside && e.detail < 2 && outsideDialog(e);
+  pressedOutside = false;
+  if (close) {
     modal.close();
   }
-};
+}
 
 function home() {
   modal.close();
@@ -247,12 +235,6 @@ function folderDialog(required = false) {
   };
 }
 
-// Step 8: the stored folder name and the header's folder button.
-try {
-  folderName = localStorage.getItem('obtFolderName') || '';
-} catch (e) {}
-folderStatus();
-
 // Server card: the one server, its selection, favourite flag and simulated online count.
 function card() {
   return '<article class="' + (selected ? 'selected' : '') + '"><button class="pick" aria-pressed="' + selected + '" onclick="selectServer()"><span style="--c:var(--pink)">01</span><span>ОБТ<small title="Демонстрационный онлайн"><i></i> Онлайн <b class="count">' + online + '</b> / 2500</small></span><span id="status">' + (selected ? '✓ Выбран' : 'Выбрать') + '</span></button><button class="fav' + (fav ? ' on' : '') + '" title="' + star.title + '" onclick="favorite()">' + icon('star') + '</button></article>';
@@ -271,10 +253,17 @@ function render() {
   }
 }
 
+// The redraw replaces the cards, and with them a focused favourite button: the focus goes to
+// the new button of the same copy, so that a keyboard player can press it again.
 function favorite() {
+  var focused = document.activeElement;
+  var copy = focused && focused.matches('article .fav') ? (cards.contains(focused) ? cards : content) : null;
   fav = !fav;
   save('obtFav', fav ? '1' : '0');
   render();
+  if (copy) {
+    copy.querySelector('.fav').focus();
+  }
 }
 
 function selectServer() {
@@ -317,11 +306,6 @@ function play() {
   show('Доступ закрыт', '<div class="notice"><div class="lock"><svg viewBox="0 0 24 24" fill="none" stroke="currentColor" stroke-width="1.8" stroke-linecap="round"><rect x="4" y="10" width="16" height="12" rx="3"/><path d="M7 10V7a5 5 0 0 1 10 0v3M12 15v3"/><circle cx="12" cy="15" r="1"/></svg></div><h3>Вы не участвуете в ОБТ</h3><p>Для вашего ника нет доступа к серверу.</p><button class="play" onclick="modal.close()">Понятно</button></div>');
 }
 
-// Step 9: header, hero, card, and the counter's timer.
-profile();
-render();
-updateCount();
-
 // Music: the widget's look follows the element's own play and pause events.
 function musicState(on) {
   var label = on ? 'Пауза' : 'Включить музыку';
@@ -349,21 +333,81 @@ async function toggleRadio() {
   }
 }
 
-// Step 10: the music handles, the stored volume and the music handlers.
-var music = byId('track');
-var volume = byId('vol');
-var listen = byId('listen');
-var tri = listen.innerHTML;
+function volumeInput() {
+  music.volume = volume.value / 100;
+  save('miravoFMVolume', volume.value);
+}
+
+// Start-up: runs once, when the parser reaches the script, in this order.
+
+// Bind the element handles of the header, hero, card and dialog.
+user = byId('user');
+avatar = byId('avatar');
+city = byId('city');
+number = byId('number');
+stats = byId('stats');
+star = byId('star');
+cards = byId('cards');
+modal = byId('modal');
+titleBox = byId('titleBox');
+content = byId('content');
+
+// Draw each data-icon element's icon.
+document.querySelectorAll('[data-icon]').forEach(function (el) {
+  el.innerHTML = icon(el.getAttribute('data-icon'));
+});
+
+// Bind the nickname field and its error line; no favourite, no selection and no folder yet.
+field = byId('nickname');
+warning = byId('error');
+fav = false;
+selected = false;
+folderName = '';
+
+// Restore the nickname and the favourite flag; a failing first read skips the second.
+try {
+  field.value = localStorage.getItem('obtNick') || '';
+  fav = localStorage.getItem('obtFav') === '1';
+} catch (e) {}
+
+// Restore the online count, kept only as an integer from 16 to 49 (a missing key reads as 0).
+online = Number(localStorageSafe());
+if (!Number.isInteger(online) || online < 16 || online > 49) {
+  online = 24 + Math.floor(Math.random() * 17);
+}
+
+// Wire the nickname field: each change is checked and, when acceptable, shown and stored; Enter starts Play.
+field.oninput = profile;
+field.onkeydown = nicknameKeyDown;
+
+// Wire the dialog's press and click handlers that close it on a click on the backdrop.
+modal.onpointerdown = dialogPress;
+modal.onmousedown = dialogPress;
+modal.onclick = dialogClick;
+
+// Restore the game folder name and show it on the header's folder button.
+try {
+  folderName = localStorage.getItem('obtFolderName') || '';
+} catch (e) {}
+folderStatus();
+
+// Draw the header's name, the hero and the card, and start the online counter's timer.
+profile();
+render();
+updateCount();
+
+// Bind the music handles, restore the volume and wire the range and the music element.
+music = byId('track');
+volume = byId('vol');
+listen = byId('listen');
+tri = listen.innerHTML;
 // The range itself sanitises what it is given: clamped to 0..100, rounded to a whole step,
 // and a text that is no number becomes 50. A stored "0" is not empty and restores silence.
 try {
   volume.value = localStorage.getItem('miravoFMVolume') || '35';
 } catch (e) {}
 music.volume = volume.value / 100;
-volume.oninput = function () {
-  music.volume = volume.value / 100;
-  save('miravoFMVolume', volume.value);
-};
+volume.oninput = volumeInput;
 music.onplay = function () {
   musicState(true);
 };

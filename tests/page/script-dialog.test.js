@@ -43,6 +43,7 @@ test.describe('closing', () => {
   });
 
   // The pointer's offset from the padding box's top-left corner; exactly 0 or the size is inside.
+  // Press, release and click all come at that point, as one click of a mouse.
   const points = [
     ['left edge', (w, h) => [0, 5], true], ['just left', (w, h) => [-1, 5], false],
     ['right edge', (w, h) => [w, 5], true], ['just right', (w, h) => [w + 1, 5], false],
@@ -60,13 +61,92 @@ test.describe('closing', () => {
         const r = modal.getBoundingClientRect();
         let offset;
         modal.addEventListener('click', (e) => { offset = [e.offsetX, e.offsetY]; }, { capture: true, once: true });
-        modal.dispatchEvent(new MouseEvent('click', { bubbles: true, clientX: r.left + modal.clientLeft + ox, clientY: r.top + modal.clientTop + oy }));
+        const at = { bubbles: true, clientX: r.left + modal.clientLeft + ox, clientY: r.top + modal.clientTop + oy };
+        modal.dispatchEvent(new PointerEvent('pointerdown', at));
+        modal.dispatchEvent(new MouseEvent('mousedown', at));
+        modal.dispatchEvent(new PointerEvent('pointerup', at));
+        modal.dispatchEvent(new MouseEvent('mouseup', at));
+        modal.dispatchEvent(new MouseEvent('click', { ...at, detail: 1 }));
         return offset;
       }, offsets);
       expect(seen).toEqual(offsets);
       expect(await isOpen(page)).toBe(staysOpen);
     });
   }
+
+  // Every way into a dialog that a pointer has, with the stored state it needs and the title
+  // it opens under. The second press of a double-click falls where the opener was, which the
+  // centred dialog leaves uncovered: on the backdrop.
+  const doubleClicked = [
+    ['Play without a folder', {}, (page) => page.getByRole('button', { name: 'Играть' }), 'Папка Vexmoor'],
+    ['Play with a folder and a nickname', { obtFolderName: 'Vexmoor', obtNick: 'Alex_01' }, (page) => page.getByRole('button', { name: 'Играть' }), 'Доступ закрыт'],
+    ['"Серверы"', {}, (page) => page.getByRole('button', { name: 'Серверы', exact: true }), 'Серверы'],
+    ['"Новости"', {}, (page) => page.getByRole('button', { name: 'Новости' }), 'Новости'],
+    ['the folder button', {}, (page) => page.locator('#folderButton'), 'Папка Vexmoor'],
+    ['the profile button', {}, (page) => page.getByTitle('Профиль'), 'Настройки'],
+    ['the gear', {}, (page) => page.getByTitle('Настройки'), 'Настройки'],
+    ['"Список серверов"', {}, (page) => page.getByRole('button', { name: 'Список серверов' }), 'Серверы'],
+  ];
+  for (const [name, storage, opener, title] of doubleClicked) {
+    test(`a double-click on ${name} leaves "${title}" open; a single click on the backdrop then closes it`, async ({ page }) => {
+      await open(page, { storage });
+      const at = await opener(page).boundingBox();
+      await opener(page).dblclick();
+      expect(await isOpen(page)).toBe(true);
+      await expect(page.locator('#titleBox')).toHaveText(title);
+      await dialogSettled(page);
+      // The second press did land on the backdrop, outside the dialog's box.
+      const box = await page.locator('#modal').boundingBox();
+      const [x, y] = [at.x + at.width / 2, at.y + at.height / 2];
+      expect(x < box.x || x > box.x + box.width || y < box.y || y > box.y + box.height).toBe(true);
+      await page.mouse.click(box.x - 20, box.y + box.height / 2);
+      expect(await isOpen(page)).toBe(false);
+    });
+  }
+
+  // A press inside the dialog that is dragged out and let go on the backdrop makes a click on
+  // the dialog at a point outside its box; only a press that went down outside may close it.
+  const drags = [
+    ['the folder input', (page) => page.locator('#folderButton').click(), '#folderInput'],
+    ['the settings input', (page) => page.getByTitle('Настройки').click(), '#nick'],
+  ];
+  for (const [name, openIt, input] of drags) {
+    test(`a press in ${name} released on the backdrop keeps the dialog and the typed text`, async ({ page }) => {
+      await open(page);
+      await openIt(page);
+      await dialogSettled(page);
+      await page.locator(input).click();
+      await page.keyboard.press('ControlOrMeta+A');
+      await page.keyboard.type('Vexmoor_01');
+      const from = await page.locator(input).boundingBox();
+      const box = await page.locator('#modal').boundingBox();
+      await page.mouse.move(from.x + from.width / 2, from.y + from.height / 2);
+      await page.mouse.down();
+      await page.mouse.move(box.x + box.width / 2, box.y - 30, { steps: 5 });
+      await page.mouse.move(box.x - 40, box.y + box.height + 20, { steps: 5 });
+      await page.mouse.up();
+      expect(await isOpen(page)).toBe(true);
+      await expect(page.locator(input)).toHaveValue('Vexmoor_01');
+    });
+  }
+
+  test('a press on the padding released on the backdrop keeps it open; a press and release on the backdrop closes', async ({ page }) => {
+    await open(page);
+    await page.getByRole('button', { name: 'Новости' }).click();
+    await dialogSettled(page);
+    const box = await page.locator('#modal').boundingBox();
+    await page.mouse.move(box.x + 6, box.y + 6);
+    await page.mouse.down();
+    await page.mouse.move(box.x - 30, box.y + 40, { steps: 4 });
+    await page.mouse.up();
+    expect(await isOpen(page)).toBe(true);
+    // Down on the backdrop on one side, up on the other: still one click outside.
+    await page.mouse.move(box.x - 30, box.y + 40);
+    await page.mouse.down();
+    await page.mouse.move(box.x + box.width + 30, box.y + box.height - 10, { steps: 4 });
+    await page.mouse.up();
+    expect(await isOpen(page)).toBe(false);
+  });
 
   test('a click outside the box on a child of the dialog does not close it', async ({ page }) => {
     await open(page);
@@ -152,6 +232,37 @@ test.describe('server list', () => {
     await expect(page.locator('#nickname')).toBeFocused();
   });
 });
+
+// Tab until the element is focused, as a keyboard player gets there.
+async function tabTo(page, selector) {
+  for (let i = 0; i < 30; i++) {
+    if (await page.locator(selector).evaluate((el) => el === document.activeElement)) return;
+    await page.keyboard.press('Tab');
+  }
+  throw new Error(`Tab never reached ${selector}`);
+}
+
+// The favourite button of either copy of the card, pressed with the keyboard: the redraw that
+// follows replaces the button, and the focus goes to the new one of the same copy.
+const favouriteCopies = [
+  ['the dock card', async () => {}, '#cards .fav', false],
+  ['the server list copy', (page) => page.getByRole('button', { name: 'Серверы', exact: true }).click(), '#content .fav', true],
+];
+for (const [name, openIt, selector, dialogOpen] of favouriteCopies) {
+  test(`Enter then Space on the favourite button of ${name} flip and store it and keep the focus there`, async ({ page }) => {
+    await open(page);
+    await openIt(page);
+    await tabTo(page, selector);
+    for (const [key, on] of [['Enter', true], ['Space', false]]) {
+      await page.keyboard.press(key);
+      await expect(page.locator('#star')).toHaveClass(on ? 'square on' : 'square');
+      await expect(page.locator(selector)).toHaveClass(on ? 'fav on' : 'fav');
+      expect((await stored(page)).obtFav).toBe(on ? '1' : '0');
+      await expect(page.locator(selector)).toBeFocused();
+    }
+    expect(await isOpen(page)).toBe(dialogOpen);
+  });
+}
 
 test('home closes nothing open, scrolls to the top and changes nothing else', async ({ page }) => {
   await open(page);

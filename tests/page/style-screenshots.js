@@ -28,6 +28,12 @@ const shots = [
     await page.mouse.click(700, 300);
     await page.evaluate(([t, h]) => window.show(t, h), dialogs.notice);
   }],
+  // Windows' high contrast as Chromium emulates it: the main screen, and the server list with the server picked.
+  ['forced-colors-main', [1280, 800], '', null, { forcedColors: 'active' }],
+  ['forced-colors-servers', [1280, 800], '', async (page) => {
+    await page.click('#cards .pick');
+    await page.click('nav button:nth-child(2)');
+  }, { forcedColors: 'active' }],
 ];
 
 (async () => {
@@ -35,8 +41,8 @@ const shots = [
   fs.mkdirSync(docs, { recursive: true });
   const browser = await chromium.launch({ executablePath: chromiumPath(), args: [...offlineArgs, '--mute-audio'] });
   try {
-    for (const [name, [width, height], folder, open] of shots) {
-      const context = await browser.newContext({ viewport: { width, height }, reducedMotion: 'no-preference' });
+    for (const [name, [width, height], folder, open, media] of shots) {
+      const context = await browser.newContext({ viewport: { width, height }, reducedMotion: 'no-preference', ...media });
       await context.addInitScript((items) => {
         if (sessionStorage.getItem('seeded')) return;
         sessionStorage.setItem('seeded', '1');
