@@ -29,7 +29,7 @@ const QUAY_D = 55;
 const KERB_TOP = yAt(KERB_D, KERB_Z), KERB_FOOT = yAt(KERB_D);
 const PROM_EDGE = yAt(RAIL_D, KERB_Z);
 const QUAY_Y = yAt(QUAY_D);
-const SUN = { x: 600, y: HORIZON - 5 };
+const SUN = { x: 652, y: HORIZON - 4 };
 
 // mulberry32, one stream per part of the picture, so that reworking one part leaves the others'
 // random choices alone.
@@ -370,19 +370,19 @@ function farShore() {
 // ---------------------------------------------------------------------------------------------
 // The bay: mirrored sky and shore, the sun's glitter path, and a motor yacht at anchor.
 function yacht() {
-  // Some 21 m long and 120 m off: bow to the left, a raked superstructure, a flybridge under a
+  // Some 17 m long and 120 m off: bow to the left, a raked superstructure, a flybridge under a
   // radar arch; white hull catching the sunset, saloon windows and portholes lit.
   const d = 120, k = kAt(d), wl = yAt(d, -1.3);
-  const X = 640;
-  const m = (mx, mz) => `${n(X + mx * k)} ${n(wl - mz * k)}`;
+  const X = 702, L = 17 / 21;
+  const m = (mx, mz) => `${n(X + mx * L * k)} ${n(wl - mz * k)}`;
   const hull = `M${m(0, 2.4)}L${m(17.8, 2.0)}L${m(20.6, 1.9)}L${m(21, 0.6)}L${m(20.2, 0)}L${m(3.2, 0)}C${m(1.6, 0.5)} ${m(0.6, 1.4)} ${m(0, 2.4)}Z`;
   const deck = `M${m(4, 2.15)}L${m(6.8, 3.9)}L${m(16.2, 3.9)}L${m(18.4, 2.05)}Z`;
   const fly = `M${m(8.6, 3.9)}L${m(10.4, 5.3)}L${m(15.6, 5.3)}L${m(16.3, 3.9)}Z`;
   const arch = `M${m(11.6, 5.3)}L${m(12.6, 7.1)}L${m(14.8, 7.1)}L${m(15.1, 5.3)}`;
   const glass = `M${m(5.4, 2.45)}L${m(7.2, 3.55)}L${m(15.6, 3.55)}L${m(17, 2.45)}Z`;
-  const lit = fx('glowS', X - 2, wl - 9 * k, 22 * k, 9 * k);
+  const lit = fx('glowS', X - 2, wl - 9 * k, 22 * L * k, 9 * k);
   const ports = [];
-  for (let i = 0; i < 6; i++) ports.push(`<ellipse cx="${n(X + (5 + i * 1.9) * k)}" cy="${n(wl - 1.05 * k)}" rx="${n(0.22 * k)}" ry="${n(0.15 * k)}"/>`);
+  for (let i = 0; i < 6; i++) ports.push(`<ellipse cx="${n(X + (5 + i * 1.9) * L * k)}" cy="${n(wl - 1.05 * k)}" rx="${n(0.22 * k)}" ry="${n(0.15 * k)}"/>`);
   emit(`  <g id="yacht">
     <path d="${hull}" fill="#e6c3d0"/>
     <path d="${hull}" fill="#6a2c5e" opacity="0.55" clip-path="url(#waterClip)"/>
@@ -396,8 +396,8 @@ function yacht() {
     <path d="${arch}" stroke="#e0bcc8" stroke-width="1.3" fill="none"/>
     <path d="M${m(13.7, 7.1)}V${n(wl - 8.6 * k)}" stroke="#c8a4b8" stroke-width="0.7"/>
     <g fill="#ffd79a" ${lit}>${ports.join('')}</g>
-    <circle cx="${n(X + 13.7 * k)}" cy="${n(wl - 8.8 * k)}" r="1.3" fill="#fff4d8" ${lit}/>
-    <circle cx="${n(X + 0.3 * k)}" cy="${n(wl - 2.6 * k)}" r="1" fill="#ff4a6a" ${lit}/>
+    <circle cx="${n(X + 13.7 * L * k)}" cy="${n(wl - 8.8 * k)}" r="1.3" fill="#fff4d8" ${lit}/>
+    <circle cx="${n(X + 0.3 * L * k)}" cy="${n(wl - 2.6 * k)}" r="1" fill="#ff4a6a" ${lit}/>
     <path d="M${m(0, 2.4)}L${m(17.8, 2.0)}" stroke="#fff0e4" stroke-width="0.6"/>
   </g>`);
   return { X, k, wl };
@@ -668,9 +668,9 @@ function hotelPylon({ x, w, roof, groundTop, k }) {
   const size = 1.3 * k, pw = 2.4 * k;
   const px = x + (w - pw) / 2, top = roof - 2.2 * k, bottom = groundTop - 1.4 * 3.2 * k;
   const letters = 5 * 22 * size / 16 - 6 * size / 16;
-  const ly = roof + 1.8 * k;
+  const ly = roof + 1.25 * 3.3 * k;
   const lx = px + (pw - 12 * size / 16) / 2;
-  signs.hotel = { x: px, y: top, width: pw, height: bottom - top };
+  signs.hotel = { x: px + 0.3 * k, y: ly - 0.5 * k, width: pw - 0.6 * k, height: letters + 1 * k };
   const edges = `M${n(px + 0.12 * k)} ${n(top + 0.3 * k)}V${n(bottom - 0.3 * k)}M${n(px + pw - 0.12 * k)} ${n(top + 0.3 * k)}V${n(bottom - 0.3 * k)}`;
   return `<rect x="${n(px - 2 * k)}" y="${n(ly - 2 * k)}" width="${n(pw + 4 * k)}" height="${n(letters + 4 * k)}" fill="url(#pinkHalo)"/>
     <path d="M${n(px)} ${n(bottom)}V${n(top + 0.8 * k)}Q${n(px)} ${n(top)} ${n(px + pw / 2)} ${n(top)}Q${n(px + pw)} ${n(top)} ${n(px + pw)} ${n(top + 0.8 * k)}V${n(bottom)}Z" fill="#2a1638"/>
@@ -871,7 +871,7 @@ function promenade(placed) {
   emit(`  <path d="${joints.join('')}" stroke="#160c20" stroke-width="0.8" opacity="0.35"/>`);
   emit('</g>');
   emit('<g id="lamps">');
-  const at = [[150, 0], [430, 1], [760, 2], [1100, 3], [1390, 4]];
+  const at = [[150, 0], [440, 1], [760, 2], [1236, 3], [1540, 4]];
   for (const [x, i] of at) emit(lamp(x, RAIL_D - 0.6, 5.2, `lamp-${i}`));
   // Under each lamp a pool of light on the wet paving, and the lamp itself mirrored in it.
   const pools = [];
@@ -962,8 +962,8 @@ function carDefs() {
     <stop offset="1" stop-color="#1a1424"/>
   </radialGradient>
   <linearGradient id="beam" x1="840" y1="0" x2="260" y2="0" gradientUnits="userSpaceOnUse">
-    <stop offset="0" stop-color="#eaf1ff" stop-opacity="0.34"/>
-    <stop offset="0.5" stop-color="#c9d6ff" stop-opacity="0.1"/>
+    <stop offset="0" stop-color="#eaf1ff" stop-opacity="0.42"/>
+    <stop offset="0.5" stop-color="#c9d6ff" stop-opacity="0.14"/>
     <stop offset="1" stop-color="#c9d6ff" stop-opacity="0"/>
   </linearGradient>
 </defs>`);
@@ -1122,7 +1122,10 @@ function road() {
   <rect x="0" y="${n(lineY0)}" width="${W}" height="${n(lineY1 - lineY0)}" fill="#e8d2e0" opacity="0.2"/>
 </g>`);
   // Headlight beam along the road ahead, and the car's contact shadow.
-  emit(`<path d="M${814 + CAR_DX} ${GROUND - 8}L260 ${GROUND - 2}L260 ${GROUND + 16}L${814 + CAR_DX} ${GROUND + 8}Z" fill="url(#beam)" ${fx('blur10', 260, GROUND - 8, 560, 24)}/>
+  // The headlights light the car's own lane ahead of it: a band of road between its far and
+  // near wheel tracks, fading with distance.
+  const far = yAt(CAR_D + 1.7), near = GROUND + 2;
+  emit(`<path d="M${830 + CAR_DX} ${n(far + 6)}L240 ${n(far + 14)}L240 ${n(near - 4)}L${830 + CAR_DX} ${n(near)}Z" fill="url(#beam)" ${fx('blur10', 240, far, 600, near - far)}/>
 <ellipse cx="${1250 + CAR_DX}" cy="${GROUND}" rx="400" ry="7" fill="#040208" opacity="0.75" ${fx('blur4', 826 + CAR_DX, GROUND - 7, 800, 14)}/>
 <ellipse cx="${1010 + CAR_DX}" cy="${GROUND}" rx="62" ry="3.5" fill="#020104" ${fx('blur2', 948 + CAR_DX, GROUND - 4, 124, 8)}/>
 <ellipse cx="${1500 + CAR_DX}" cy="${GROUND}" rx="62" ry="3.5" fill="#020104" ${fx('blur2', 1438 + CAR_DX, GROUND - 4, 124, 8)}/>`);
