@@ -67,7 +67,6 @@ const emit = s => out.push(s);
 // region sized by the bounding box around a thin strip is only a few pixels tall), and no blur
 // works over more of the picture than it reaches.
 const FX = {
-  blur1: { reach: 3, body: '<feGaussianBlur stdDeviation="1"/>' },
   blur2: { reach: 6, body: '<feGaussianBlur stdDeviation="2"/>' },
   blur4: { reach: 12, body: '<feGaussianBlur stdDeviation="4"/>' },
   blur10: { reach: 30, body: '<feGaussianBlur stdDeviation="10"/>' },
@@ -75,7 +74,6 @@ const FX = {
   soft: { reach: 2, body: '<feGaussianBlur stdDeviation="0.6"/>' },
   glowS: { reach: 12, body: bloom(1.2, 4, 0.8) },
   glow: { reach: 27, body: bloom(2.5, 9, 0.9) },
-  glowL: { reach: 48, body: bloom(4, 16, 1) },
 };
 // A light and its glow: the shape, a tight halo and a wide one.
 function bloom(near, far, strength) {
@@ -242,8 +240,7 @@ function defs() {
 const LETTERS = {
   A: 'M0 16L6 0L12 16M2.4 10H9.6', B: 'M0 16V0H7C12 0 12 8 7 8H0M7 8C13 8 13 16 7 16', C: 'M12 2.5C10.5 0.5 8.5 0 6.5 0C-2 0 -2 16 6.5 16C8.5 16 10.5 15.5 12 13.5',
   E: 'M12 0H0V16H12M0 8H9', F: 'M12 0H0V16M0 8H9', H: 'M0 0V16M12 0V16M0 8H12', L: 'M0 0V16H12',
-  N: 'M0 16V0L12 16V0', O: 'M6 0C-2 0 -2 16 6 16C14 16 14 0 6 0Z', P: 'M0 16V0H7C12 0 12 8 7 8H0', R: 'M0 16V0H7C12 0 12 8 7 8H0M6 8L12 16',
-  T: 'M0 0H12M6 0V16', I: 'M6 0V16', S: 'M12 2.5C10 0 1 -0.5 0.5 4C0 8 12 7.5 12 12C12 17 2 17 0 13.5', U: 'M0 0V11C0 17 12 17 12 11V0',
+  O: 'M6 0C-2 0 -2 16 6 16C14 16 14 0 6 0Z', R: 'M0 16V0H7C12 0 12 8 7 8H0M6 8L12 16', T: 'M0 0H12M6 0V16',
 };
 // A word as one path: horizontal, or stacked letter under letter.
 function word(text, x, y, size, vertical = false) {
@@ -499,61 +496,40 @@ function person(x, foot, k, t) {
 
 function shopfront(x, w, base, k, kind, t) {
   const parts = [];
-  const floorH = { lobby: 4.6, cafe: 4.2, bar: 4.2, boutique: 4.2, closed: 4.2, pharmacy: 4.2 }[kind];
-  const top = base - floorH * k;
+  const top = base - (kind === 'lobby' ? 4.6 : 4.2) * k;
   const fasciaH = 0.7 * k, glassTop = top + fasciaH + 0.3 * k, glassBot = base - 0.25 * k;
   const gx0 = x + 0.3 * k, gx1 = x + w - 0.3 * k;
-  const room = { lobby: 'roomPale', cafe: 'roomAmber', bar: 'roomRose', boutique: 'roomCool', closed: 'roomWarm', pharmacy: 'roomTeal' }[kind];
-  // The whole front.
+  const room = { lobby: 'roomPale', cafe: 'roomAmber', bar: 'roomRose' }[kind];
   parts.push(`<rect x="${n(x)}" y="${n(top)}" width="${n(w)}" height="${n(base - top)}" fill="#1c1128"/>`);
-  if (kind === 'closed') {
-    // A roller shutter, lit by the street.
-    parts.push(`<rect x="${n(gx0)}" y="${n(glassTop)}" width="${n(gx1 - gx0)}" height="${n(glassBot - glassTop)}" fill="#4a3450"/>`);
-    const lines = [];
-    for (let yy = glassTop + 2; yy < glassBot; yy += 2.2) lines.push(`M${n(gx0)} ${n(yy)}H${n(gx1)}`);
-    parts.push(`<path d="${lines.join('')}" stroke="#2a1a30" stroke-width="0.7"/>`);
-    parts.push(`<rect x="${n(gx0)}" y="${n(glassTop)}" width="${n(gx1 - gx0)}" height="${n(glassBot - glassTop)}" fill="url(#streetSpill)"/>`);
-  } else {
-    const lit = [], inside = [];
-    lit.push(`<rect x="${n(gx0)}" y="${n(glassTop)}" width="${n(gx1 - gx0)}" height="${n(glassBot - glassTop)}" fill="url(#${room})"/>`);
-    // Inside: shelves or a counter, lamps, people.
-    if (kind === 'boutique' || kind === 'pharmacy') {
-      for (let sy = glassTop + 0.5 * k; sy < glassBot - 0.4 * k; sy += 0.5 * k) {
-        inside.push(`<rect x="${n(gx0 + 0.2 * k)}" y="${n(sy)}" width="${n(gx1 - gx0 - 0.4 * k)}" height="${n(0.06 * k)}" fill="#4a4a70" opacity="0.7"/>`);
-        for (let px = gx0 + 0.3 * k; px < gx1 - 0.4 * k; px += t.between(0.15, 0.35) * k) {
-          if (t.chance(0.7)) inside.push(`<rect x="${n(px)}" y="${n(sy - 0.22 * k)}" width="${n(0.12 * k)}" height="${n(0.22 * k)}" fill="${t.pick(['#ff7aa8', '#7ad8ff', '#ffd27a', '#b07aff', '#ffffff'])}" opacity="0.75"/>`);
-        }
-      }
-    } else {
-      inside.push(`<rect x="${n(gx0)}" y="${n(glassBot - 1.05 * k)}" width="${n(gx1 - gx0)}" height="${n(1.05 * k)}" fill="#5a2a2c" opacity="0.45"/>`);
-    }
-    const lamps = [];
-    for (let lx = gx0 + t.between(0.5, 1) * k; lx < gx1 - 0.3 * k; lx += t.between(1.2, 2) * k) {
-      if (kind === 'lobby') lamps.push(`<ellipse cx="${n(lx)}" cy="${n(glassTop + 0.35 * k)}" rx="${n(0.45 * k)}" ry="${n(0.14 * k)}"/>`);
-      else lamps.push(`<path d="M${n(lx)} ${n(glassTop)}V${n(glassTop + 0.5 * k)}" stroke="#2a1420" stroke-width="0.6"/><circle cx="${n(lx)}" cy="${n(glassTop + 0.55 * k)}" r="${n(0.1 * k)}"/>`);
-    }
-    const people = [];
-    for (let px = gx0 + t.between(0.4, 1.2) * k; px < gx1 - 0.5 * k; px += t.between(0.7, 2.4) * k) {
-      if (t.chance(kind === 'bar' || kind === 'cafe' ? 0.7 : 0.4)) people.push(person(px, glassBot + 0.05 * k, k, t));
-    }
-    const glow = fx('glowS', x, top, w, base - top);
-    parts.push(`<g ${glow}>${lit.join('')}</g>`, inside.join(''),
-      `<g fill="#fff4d8" ${glow}>${lamps.join('')}</g>`,
-      `<g fill="#2a1426" opacity="0.85">${people.join('')}</g>`);
-    // Mullions and the door.
-    const mull = [];
-    const bays = Math.max(2, Math.round((gx1 - gx0) / (t.between(1.4, 2.2) * k)));
-    for (let i = 1; i < bays; i++) mull.push(`M${n(gx0 + (gx1 - gx0) * i / bays)} ${n(glassTop)}V${n(glassBot)}`);
-    mull.push(`M${n(gx0)} ${n(glassTop + 0.2 * k)}H${n(gx1)}`);
-    parts.push(`<path d="${mull.join('')}" stroke="#1a0f22" stroke-width="${n(0.09 * k)}"/>`);
-    parts.push(`<rect x="${n(gx0)}" y="${n(glassTop)}" width="${n(gx1 - gx0)}" height="${n(glassBot - glassTop)}" fill="none" stroke="#140a1c" stroke-width="${n(0.12 * k)}"/>`);
+  // Inside: the room's light, a counter or tables, lamps hanging from the ceiling, people.
+  const lit = [`<rect x="${n(gx0)}" y="${n(glassTop)}" width="${n(gx1 - gx0)}" height="${n(glassBot - glassTop)}" fill="url(#${room})"/>`];
+  const inside = `<rect x="${n(gx0)}" y="${n(glassBot - 1.05 * k)}" width="${n(gx1 - gx0)}" height="${n(1.05 * k)}" fill="#5a2a2c" opacity="0.45"/>`;
+  const lamps = [];
+  for (let lx = gx0 + t.between(0.5, 1) * k; lx < gx1 - 0.3 * k; lx += t.between(1.2, 2) * k) {
+    if (kind === 'lobby') lamps.push(`<ellipse cx="${n(lx)}" cy="${n(glassTop + 0.35 * k)}" rx="${n(0.45 * k)}" ry="${n(0.14 * k)}"/>`);
+    else lamps.push(`<path d="M${n(lx)} ${n(glassTop)}V${n(glassTop + 0.5 * k)}" stroke="#2a1420" stroke-width="0.6"/><circle cx="${n(lx)}" cy="${n(glassTop + 0.55 * k)}" r="${n(0.1 * k)}"/>`);
   }
+  const people = [];
+  for (let px = gx0 + t.between(0.4, 1.2) * k; px < gx1 - 0.5 * k; px += t.between(0.7, 2.4) * k) {
+    if (t.chance(kind === 'lobby' ? 0.4 : 0.7)) people.push(person(px, glassBot + 0.05 * k, k, t));
+  }
+  const glow = fx('glowS', x, top, w, base - top);
+  parts.push(`<g ${glow}>${lit.join('')}</g>`, inside,
+    `<g fill="#fff4d8" ${glow}>${lamps.join('')}</g>`,
+    `<g fill="#2a1426" opacity="0.85">${people.join('')}</g>`);
+  // Mullions, a transom and the frame.
+  const mull = [];
+  const bays = Math.max(2, Math.round((gx1 - gx0) / (t.between(1.4, 2.2) * k)));
+  for (let i = 1; i < bays; i++) mull.push(`M${n(gx0 + (gx1 - gx0) * i / bays)} ${n(glassTop)}V${n(glassBot)}`);
+  mull.push(`M${n(gx0)} ${n(glassTop + 0.2 * k)}H${n(gx1)}`);
+  parts.push(`<path d="${mull.join('')}" stroke="#1a0f22" stroke-width="${n(0.09 * k)}"/>`);
+  parts.push(`<rect x="${n(gx0)}" y="${n(glassTop)}" width="${n(gx1 - gx0)}" height="${n(glassBot - glassTop)}" fill="none" stroke="#140a1c" stroke-width="${n(0.12 * k)}"/>`);
   // Fascia and sign.
   parts.push(`<rect x="${n(x)}" y="${n(top)}" width="${n(w)}" height="${n(fasciaH)}" fill="#24142e"/>`);
-  const label = { cafe: 'CAFE', bar: 'BAR', boutique: 'SHOP', pharmacy: 'OPEN', lobby: '', closed: '' }[kind];
+  const label = { cafe: 'CAFE', bar: 'BAR', lobby: '' }[kind];
   if (label) {
     const size = fasciaH * 0.62, wd = label.length * 17 * size / 16;
-    const color = { cafe: '#ffb36b', bar: '#ff4fa0', boutique: '#a7c8ff', pharmacy: '#56f9ca' }[kind];
+    const color = { cafe: '#ffb36b', bar: '#ff4fa0' }[kind];
     parts.push(neon(label, x + (w - wd) / 2, top + (fasciaH - size) / 2, size, color, { filter: 'glowS' }));
   }
   if (kind === 'cafe') {
@@ -846,8 +822,7 @@ function lamp(x, d, hgt, id) {
   </g>`;
 }
 
-function promenade(placed) {
-  const t = tools('promenade');
+function promenade() {
   const k = kAt(RAIL_D);
   emit(`<g id="promenade">
   <rect x="0" y="${n(PROM_EDGE)}" width="${W}" height="${n(KERB_TOP - PROM_EDGE)}" fill="url(#pavement)"/>`);
@@ -871,7 +846,7 @@ function promenade(placed) {
   emit(`  <path d="${joints.join('')}" stroke="#160c20" stroke-width="0.8" opacity="0.35"/>`);
   emit('</g>');
   emit('<g id="lamps">');
-  const at = [[150, 0], [440, 1], [760, 2], [1236, 3], [1540, 4]];
+  const at = [[150, 0], [440, 1], [852, 2], [1236, 3], [1540, 4]];
   for (const [x, i] of at) emit(lamp(x, RAIL_D - 0.6, 5.2, `lamp-${i}`));
   // Under each lamp a pool of light on the wet paving, and the lamp itself mirrored in it.
   const pools = [];
@@ -891,7 +866,6 @@ function promenade(placed) {
   emit(`<rect x="0" y="${n(KERB_TOP)}" width="${W}" height="${n(KERB_FOOT - KERB_TOP)}" fill="#3c2640"/>
 <path d="${stones.join('')}" stroke="#1e1226" stroke-width="1.2" opacity="0.6"/>
 <path d="M0 ${n(KERB_TOP)}H${W}" stroke="#ffb48e" stroke-width="1" opacity="0.45"/>`);
-  return t;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1150,18 +1124,17 @@ function scene() {
   sky();
   farShore();
   bay();
-  const placed = street();
+  street();
   streetHaze();
   emit('</g>');
   emit('<g id="near-world">');
-  promenade(placed);
+  promenade();
   emit('</g>');
   road();
   car();
   finish();
   emit(filterDefs());
   emit('</svg>\n');
-  return placed;
 }
 
 scene();
