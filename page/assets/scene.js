@@ -1,20 +1,41 @@
-// Writes scene.svg, the launcher's key art: a waterfront street at dusk with a sports car.
-// Usage: node scene.js OUT.svg. The many small repeated shapes (windows, city lights, ripples,
-// palm fronds) are placed by a seeded generator, so the same script always writes the same file.
+// Writes scene.svg, the launcher's key art (a waterfront street at dusk with a sports car), and
+// scene-geometry.json beside it: where the car's wheels, its body and the hotel sign lie.
+// Usage: node scene.js OUT.svg. Every varied detail (windows, palms, lights, ripples) comes from
+// seeded generators, so the same script always writes the same files.
 'use strict';
 const fs = require('fs');
+const path = require('path');
 
 const W = 1672, H = 941;
-const HORIZON = 560;          // far shore of the bay
-const GROUND = 888;           // where the car's tyres meet the road
-const SUN = { x: 780, y: HORIZON - 6 };
 
-// Far edge of the street (the promenade kerb): it rises towards the left as the bay curves away.
-const kerb = x => 612 + (x / W) * 78;
+// ---------------------------------------------------------------------------------------------
+// Camera: level, at headlight height, looking straight across the street at the parked car, so
+// the car is in true side view and every line along the street runs level. A thing d metres away
+// is drawn at F / d pixels per metre; its foot stands that many eye heights under the horizon.
+const HORIZON = 560;
+const F = 1080;
+const CAR_D = 6;                                    // the car's near side
+const GROUND = 733;                                 // where its tyres meet the road
+const EYE = (GROUND - HORIZON) * CAR_D / F;         // 0.96 m
+const VP_X = 1230;                                  // straight ahead, on the horizon
+const kAt = d => F / d;
+const yAt = (d, z = 0) => HORIZON + (EYE - z) * F / d;
 
-// mulberry32: small, fast, and the same on every machine.
-function rng(seed) {
-  let a = seed >>> 0;
+// The street in depth: the road, the kerb, a promenade with palms and lamps along the bay wall,
+// and across the water the hotels on their quay, the towers behind them, the city on the far shore.
+const KERB_D = 8.6, KERB_Z = 0.14;
+const RAIL_D = 24;
+const QUAY_D = 55;
+const KERB_TOP = yAt(KERB_D, KERB_Z), KERB_FOOT = yAt(KERB_D);
+const PROM_EDGE = yAt(RAIL_D, KERB_Z);
+const QUAY_Y = yAt(QUAY_D);
+const SUN = { x: 652, y: HORIZON - 4 };
+
+// mulberry32, one stream per part of the picture, so that reworking one part leaves the others'
+// random choices alone.
+function rng(name) {
+  let a = 2166136261;
+  for (const c of name) a = Math.imul(a ^ c.charCodeAt(0), 16777619) >>> 0;
   return () => {
     a = (a + 0x6d2b79f5) >>> 0;
     let t = a;
@@ -23,114 +44,154 @@ function rng(seed) {
     return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
   };
 }
-const rand = rng(20240611);
-const between = (a, b) => a + (b - a) * rand();
-const pick = list => list[Math.floor(rand() * list.length)];
+function tools(name) {
+  const r = rng(name);
+  const between = (a, b) => a + (b - a) * r();
+  const pick = list => list[Math.floor(r() * list.length)];
+  const chance = p => r() < p;
+  // pick by weights: [[weight, value], ...]
+  const weighted = list => {
+    let t = r() * list.reduce((s, [w]) => s + w, 0);
+    for (const [w, v] of list) if ((t -= w) < 0) return v;
+    return list[list.length - 1][1];
+  };
+  return { r, between, pick, chance, weighted };
+}
 const n = v => (Math.round(v * 10) / 10).toString();  // one decimal keeps the file small and stable
 
 const out = [];
 const emit = s => out.push(s);
 
+// Blurs and glows. Each use gets a filter whose region, in user space, is the shape's box grown
+// by three times the widest blur, so that no glow is ever cut off where it is still visible (a
+// region sized by the bounding box around a thin strip is only a few pixels tall), and no blur
+// works over more of the picture than it reaches.
+const FX = {
+  blur2: { reach: 6, body: '<feGaussianBlur stdDeviation="2"/>' },
+  blur4: { reach: 12, body: '<feGaussianBlur stdDeviation="4"/>' },
+  blur10: { reach: 30, body: '<feGaussianBlur stdDeviation="10"/>' },
+  blur24: { reach: 72, body: '<feGaussianBlur stdDeviation="24"/>' },
+  soft: { reach: 2, body: '<feGaussianBlur stdDeviation="0.6"/>' },
+  glowS: { reach: 12, body: bloom(1.2, 4, 0.8) },
+  glow: { reach: 27, body: bloom(2.5, 9, 0.9) },
+};
+// A light and its glow: the shape, a tight halo and a wide one.
+function bloom(near, far, strength) {
+  return `<feGaussianBlur in="SourceGraphic" stdDeviation="${near}" result="a"/>
+    <feGaussianBlur in="SourceGraphic" stdDeviation="${far}" result="b"/>
+    <feComponentTransfer in="b" result="c"><feFuncA type="linear" slope="${strength}"/></feComponentTransfer>
+    <feMerge><feMergeNode in="c"/><feMergeNode in="a"/><feMergeNode in="SourceGraphic"/></feMerge>`;
+}
+const filters = new Map();
+function fx(name, x, y, w, h) {
+  const m = FX[name].reach;
+  const r = [Math.floor(x - m), Math.floor(y - m), Math.ceil(w + 2 * m + 1), Math.ceil(h + 2 * m + 1)];
+  const key = `${name} ${r.join(' ')}`;
+  if (!filters.has(key)) filters.set(key, `f${filters.size}`);
+  return `filter="url(#${filters.get(key)})"`;
+}
+function filterDefs() {
+  const list = [];
+  for (const [key, id] of filters) {
+    const [name, x, y, w, h] = key.split(' ');
+    list.push(`<filter id="${id}" x="${x}" y="${y}" width="${w}" height="${h}" filterUnits="userSpaceOnUse">${FX[name].body}</filter>`);
+  }
+  return `<defs>\n${list.join('\n')}\n</defs>`;
+}
+
 // ---------------------------------------------------------------------------------------------
-// Definitions: every gradient and filter once.
+// Shared definitions.
 function defs() {
   emit(`<defs>
-  <!-- Sky: night violet at the top, through magenta and the page's pink, to a hot orange rim. -->
   <linearGradient id="sky" x1="0" y1="0" x2="0" y2="${HORIZON}" gradientUnits="userSpaceOnUse">
-    <stop offset="0" stop-color="#120b2e"/>
-    <stop offset="0.28" stop-color="#2a1550"/>
-    <stop offset="0.55" stop-color="#5d2370"/>
-    <stop offset="0.76" stop-color="#b23b7f"/>
-    <stop offset="0.9" stop-color="#ff6a8f"/>
-    <stop offset="1" stop-color="#ffa06a"/>
+    <stop offset="0" stop-color="#100a2b"/>
+    <stop offset="0.3" stop-color="#27144d"/>
+    <stop offset="0.56" stop-color="#5a2270"/>
+    <stop offset="0.76" stop-color="#b03b7f"/>
+    <stop offset="0.9" stop-color="#ff6a8e"/>
+    <stop offset="1" stop-color="#ffa56c"/>
   </linearGradient>
-  <radialGradient id="sunGlow" cx="${SUN.x}" cy="${SUN.y}" r="720" gradientTransform="translate(${SUN.x} ${SUN.y}) scale(1 0.55) translate(${-SUN.x} ${-SUN.y})" gradientUnits="userSpaceOnUse">
-    <stop offset="0" stop-color="#ffd6a0" stop-opacity="0.95"/>
-    <stop offset="0.12" stop-color="#ffa06a" stop-opacity="0.7"/>
-    <stop offset="0.38" stop-color="#ff589d" stop-opacity="0.32"/>
+  <radialGradient id="sunGlow" cx="${SUN.x}" cy="${SUN.y}" r="760" gradientTransform="translate(${SUN.x} ${SUN.y}) scale(1 0.5) translate(${-SUN.x} ${-SUN.y})" gradientUnits="userSpaceOnUse">
+    <stop offset="0" stop-color="#ffd9a2" stop-opacity="0.95"/>
+    <stop offset="0.1" stop-color="#ffa26a" stop-opacity="0.7"/>
+    <stop offset="0.36" stop-color="#ff589d" stop-opacity="0.3"/>
     <stop offset="1" stop-color="#ff589d" stop-opacity="0"/>
   </radialGradient>
   <radialGradient id="sunCore" cx="0.5" cy="0.5" r="0.5">
-    <stop offset="0" stop-color="#fff4dc"/>
-    <stop offset="0.45" stop-color="#ffd08f"/>
+    <stop offset="0" stop-color="#fff6df"/>
+    <stop offset="0.45" stop-color="#ffd38f"/>
     <stop offset="1" stop-color="#ff9a6a" stop-opacity="0"/>
   </radialGradient>
-  <!-- Haze that swallows the distant shore: atmospheric perspective. -->
-  <linearGradient id="shoreHaze" x1="0" y1="${HORIZON - 190}" x2="0" y2="${HORIZON}" gradientUnits="userSpaceOnUse">
+  <linearGradient id="shoreHaze" x1="0" y1="${HORIZON - 120}" x2="0" y2="${HORIZON}" gradientUnits="userSpaceOnUse">
     <stop offset="0" stop-color="#ff7f96" stop-opacity="0"/>
     <stop offset="0.7" stop-color="#ff8794" stop-opacity="0.35"/>
-    <stop offset="1" stop-color="#ffa07c" stop-opacity="0.7"/>
+    <stop offset="1" stop-color="#ffa07c" stop-opacity="0.75"/>
   </linearGradient>
-  <linearGradient id="water" x1="0" y1="${HORIZON}" x2="0" y2="${kerb(0) + 60}" gradientUnits="userSpaceOnUse">
-    <stop offset="0" stop-color="#c2507f"/>
-    <stop offset="0.25" stop-color="#6a2c6c"/>
-    <stop offset="1" stop-color="#1e1036"/>
+  <!-- Water at a low angle mirrors the bright sky just over the horizon; nearer, the higher sky. -->
+  <linearGradient id="water" x1="0" y1="${HORIZON}" x2="0" y2="${n(PROM_EDGE)}" gradientUnits="userSpaceOnUse">
+    <stop offset="0" stop-color="#f28a86"/>
+    <stop offset="0.3" stop-color="#b5477f"/>
+    <stop offset="1" stop-color="#4a1d5c"/>
   </linearGradient>
-  <linearGradient id="road" x1="0" y1="600" x2="0" y2="${H}" gradientUnits="userSpaceOnUse">
-    <stop offset="0" stop-color="#2a1a3c"/>
-    <stop offset="0.3" stop-color="#1a1029"/>
-    <stop offset="1" stop-color="#0c0816"/>
+  <linearGradient id="road" x1="0" y1="${n(KERB_FOOT)}" x2="0" y2="${H}" gradientUnits="userSpaceOnUse">
+    <stop offset="0" stop-color="#2c1a36"/>
+    <stop offset="0.35" stop-color="#1a1026"/>
+    <stop offset="1" stop-color="#0e0916"/>
+  </linearGradient>
+  <linearGradient id="pavement" x1="0" y1="${n(PROM_EDGE)}" x2="0" y2="${n(KERB_TOP)}" gradientUnits="userSpaceOnUse">
+    <stop offset="0" stop-color="#5c3450"/>
+    <stop offset="1" stop-color="#2c1a34"/>
   </linearGradient>
   <linearGradient id="fadeDown" x1="0" y1="0" x2="0" y2="1">
-    <stop offset="0" stop-color="#fff" stop-opacity="1"/>
-    <stop offset="1" stop-color="#fff" stop-opacity="0"/>
-  </linearGradient>
-  <!-- Building faces: lit a little from the street below and by the sky on their left. -->
-  <linearGradient id="towerNear" x1="0" y1="0" x2="0" y2="1">
-    <stop offset="0" stop-color="#24163d"/>
-    <stop offset="1" stop-color="#150c24"/>
-  </linearGradient>
-  <linearGradient id="towerMid" x1="0" y1="0" x2="0" y2="1">
-    <stop offset="0" stop-color="#3a2052"/>
-    <stop offset="1" stop-color="#22123a"/>
-  </linearGradient>
-  <linearGradient id="towerFar" x1="0" y1="0" x2="0" y2="1">
-    <stop offset="0" stop-color="#5b2c66"/>
-    <stop offset="1" stop-color="#3b1d52"/>
+    <stop offset="0" stop-color="#fff"/>
+    <stop offset="0.55" stop-color="#fff" stop-opacity="0.75"/>
+    <stop offset="1" stop-color="#fff" stop-opacity="0.35"/>
   </linearGradient>
   <linearGradient id="skyEdge" x1="0" y1="0" x2="1" y2="0">
-    <stop offset="0" stop-color="#ff8a7a" stop-opacity="0.55"/>
-    <stop offset="1" stop-color="#ff8a7a" stop-opacity="0"/>
+    <stop offset="0" stop-color="#ff9a80" stop-opacity="0.5"/>
+    <stop offset="1" stop-color="#ff9a80" stop-opacity="0"/>
   </linearGradient>
-  <linearGradient id="pavement" x1="0" y1="640" x2="0" y2="700" gradientUnits="userSpaceOnUse">
-    <stop offset="0" stop-color="#6a3a4e"/>
-    <stop offset="1" stop-color="#2a1630"/>
-  </linearGradient>
-  <linearGradient id="shopGlow" x1="0" y1="0" x2="0" y2="1">
-    <stop offset="0" stop-color="#ffb56b" stop-opacity="0"/>
-    <stop offset="1" stop-color="#ffb56b" stop-opacity="0.55"/>
+  <linearGradient id="streetSpill" x1="0" y1="0" x2="0" y2="1">
+    <stop offset="0" stop-color="#ffb070" stop-opacity="0"/>
+    <stop offset="1" stop-color="#ffb070" stop-opacity="0.32"/>
   </linearGradient>
   <radialGradient id="lampHalo" cx="0.5" cy="0.5" r="0.5">
-    <stop offset="0" stop-color="#ffe2b0" stop-opacity="0.9"/>
-    <stop offset="0.25" stop-color="#ffb36b" stop-opacity="0.45"/>
+    <stop offset="0" stop-color="#ffe6b8" stop-opacity="0.85"/>
+    <stop offset="0.22" stop-color="#ffb56c" stop-opacity="0.4"/>
     <stop offset="1" stop-color="#ff8a6b" stop-opacity="0"/>
   </radialGradient>
-  <radialGradient id="neonHalo" cx="0.5" cy="0.5" r="0.5">
-    <stop offset="0" stop-color="#ff589d" stop-opacity="0.6"/>
+  <radialGradient id="pinkHalo" cx="0.5" cy="0.5" r="0.5">
+    <stop offset="0" stop-color="#ff589d" stop-opacity="0.55"/>
     <stop offset="1" stop-color="#ff589d" stop-opacity="0"/>
   </radialGradient>
-  <radialGradient id="vignette" cx="${W * 0.56}" cy="${H * 0.5}" r="${W * 0.62}" gradientTransform="translate(${W * 0.56} ${H * 0.5}) scale(1 0.72) translate(${-W * 0.56} ${-H * 0.5})" gradientUnits="userSpaceOnUse">
-    <stop offset="0.55" stop-color="#07040d" stop-opacity="0"/>
-    <stop offset="1" stop-color="#07040d" stop-opacity="0.55"/>
+  <radialGradient id="vignette" cx="${W * 0.56}" cy="${H * 0.48}" r="${W * 0.64}" gradientTransform="translate(${W * 0.56} ${H * 0.48}) scale(1 0.72) translate(${-W * 0.56} ${-H * 0.48})" gradientUnits="userSpaceOnUse">
+    <stop offset="0.6" stop-color="#07040d" stop-opacity="0"/>
+    <stop offset="1" stop-color="#07040d" stop-opacity="0.5"/>
   </radialGradient>
-  <mask id="roadFade" maskUnits="userSpaceOnUse" x="0" y="560" width="${W}" height="${H - 560}">
-    <rect x="0" y="560" width="${W}" height="${H - 560}" fill="url(#fadeDown)"/>
-  </mask>
-
-  <!-- Depth of field: the street behind the car is a touch out of focus. -->
-  <filter id="soft" x="-2%" y="-2%" width="104%" height="104%"><feGaussianBlur stdDeviation="0.9"/></filter>
-  <!-- Puddles: where the road is wettest it mirrors fully, elsewhere about half as much. -->
-  <filter id="puddleNoise" x="0" y="0" width="100%" height="100%" filterUnits="userSpaceOnUse">
-    <feTurbulence type="fractalNoise" baseFrequency="0.003 0.014" numOctaves="3" seed="5"/>
-    <feColorMatrix type="matrix" values="2.4 0 0 0 -0.55  2.4 0 0 0 -0.55  2.4 0 0 0 -0.55  0 0 0 0 1"/>
+  <!-- Rooms seen through glass: lit from the ceiling, darker where the furniture stands. -->
+  <linearGradient id="roomWarm" x1="0" y1="0" x2="0" y2="1"><stop offset="0" stop-color="#ffe0a6"/><stop offset="0.6" stop-color="#ffbf72"/><stop offset="1" stop-color="#b8614a"/></linearGradient>
+  <linearGradient id="roomAmber" x1="0" y1="0" x2="0" y2="1"><stop offset="0" stop-color="#ffc783"/><stop offset="0.65" stop-color="#f2914f"/><stop offset="1" stop-color="#8a3f3c"/></linearGradient>
+  <linearGradient id="roomRose" x1="0" y1="0" x2="0" y2="1"><stop offset="0" stop-color="#ffc2c0"/><stop offset="0.6" stop-color="#f2879a"/><stop offset="1" stop-color="#7d3558"/></linearGradient>
+  <linearGradient id="roomPale" x1="0" y1="0" x2="0" y2="1"><stop offset="0" stop-color="#fff1d8"/><stop offset="0.6" stop-color="#ffd9a8"/><stop offset="1" stop-color="#a86a5a"/></linearGradient>
+  <linearGradient id="roomCool" x1="0" y1="0" x2="0" y2="1"><stop offset="0" stop-color="#e4efff"/><stop offset="0.6" stop-color="#a9c4f2"/><stop offset="1" stop-color="#4f5a8c"/></linearGradient>
+  <linearGradient id="roomTeal" x1="0" y1="0" x2="0" y2="1"><stop offset="0" stop-color="#c9fff0"/><stop offset="0.6" stop-color="#79d8cf"/><stop offset="1" stop-color="#2f5d70"/></linearGradient>
+  <linearGradient id="roomTv" x1="0" y1="0" x2="1" y2="1"><stop offset="0" stop-color="#1e2250"/><stop offset="0.7" stop-color="#4a6bd0"/><stop offset="1" stop-color="#8fb0ff"/></linearGradient>
+  <linearGradient id="glassOff" x1="0" y1="0" x2="0" y2="1"><stop offset="0" stop-color="#4a2a5e"/><stop offset="0.5" stop-color="#24163a"/><stop offset="1" stop-color="#170e26"/></linearGradient>
+  <linearGradient id="glassDim" x1="0" y1="0" x2="0" y2="1"><stop offset="0" stop-color="#5a3350"/><stop offset="1" stop-color="#2a1830"/></linearGradient>
+  <pattern id="slats" width="8" height="3" patternUnits="userSpaceOnUse"><rect width="8" height="1.1" fill="#2a1420" opacity="0.55"/></pattern>
+  <pattern id="slatsFine" width="8" height="2" patternUnits="userSpaceOnUse"><rect width="8" height="0.7" fill="#2a1420" opacity="0.5"/></pattern>
+  <filter id="cloudsA" x="0" y="0" width="${W}" height="${HORIZON}" filterUnits="userSpaceOnUse">
+    <feTurbulence type="fractalNoise" baseFrequency="0.0016 0.009" numOctaves="5" seed="21"/>
+    <feColorMatrix type="matrix" values="0 0 0 0 0  0 0 0 0 0  0 0 0 0 0  3.4 0 0 0 -1.5"/>
+    <feGaussianBlur stdDeviation="3"/>
+    <feComposite in="SourceGraphic" operator="in"/>
   </filter>
-  <mask id="puddles" maskUnits="userSpaceOnUse" x="0" y="560" width="${W}" height="${H - 560}">
-    <rect x="0" y="560" width="${W}" height="${H - 560}" filter="url(#puddleNoise)"/>
-  </mask>
-  <filter id="blur2" x="-50%" y="-50%" width="200%" height="200%"><feGaussianBlur stdDeviation="2"/></filter>
-  <filter id="blur4" x="-50%" y="-50%" width="200%" height="200%"><feGaussianBlur stdDeviation="4"/></filter>
-  <filter id="blur10" x="-50%" y="-50%" width="200%" height="200%"><feGaussianBlur stdDeviation="10"/></filter>
-  <filter id="blur24" x="-50%" y="-50%" width="200%" height="200%"><feGaussianBlur stdDeviation="24"/></filter>
+  <filter id="cloudsB" x="0" y="0" width="${W}" height="${HORIZON}" filterUnits="userSpaceOnUse">
+    <feTurbulence type="fractalNoise" baseFrequency="0.0022 0.016" numOctaves="5" seed="34"/>
+    <feColorMatrix type="matrix" values="0 0 0 0 0  0 0 0 0 0  0 0 0 0 0  4.6 0 0 0 -2.2"/>
+    <feGaussianBlur stdDeviation="1.2"/>
+    <feComposite in="SourceGraphic" operator="in"/>
+  </filter>
   <linearGradient id="cloudHigh" x1="0" y1="0" x2="0" y2="${HORIZON}" gradientUnits="userSpaceOnUse">
     <stop offset="0" stop-color="#3a1d5c" stop-opacity="0"/>
     <stop offset="0.15" stop-color="#3e1f62" stop-opacity="0.8"/>
@@ -145,88 +206,105 @@ function defs() {
     <stop offset="0.8" stop-color="#ffaa80" stop-opacity="0.6"/>
     <stop offset="0.93" stop-color="#ffc08a" stop-opacity="0"/>
   </linearGradient>
-  <filter id="cloudsA" x="0" y="0" width="${W}" height="${HORIZON}" filterUnits="userSpaceOnUse">
-    <feTurbulence type="fractalNoise" baseFrequency="0.0016 0.009" numOctaves="5" seed="21"/>
-    <feColorMatrix type="matrix" values="0 0 0 0 0  0 0 0 0 0  0 0 0 0 0  3.4 0 0 0 -1.5"/>
-    <feGaussianBlur stdDeviation="3"/>
-    <feComposite in="SourceGraphic" operator="in"/>
+  <!-- Reflections in the bay: torn sideways by long thin waves and smeared down. -->
+  <filter id="ripple" x="-100" y="${HORIZON}" width="${W + 200}" height="${H - HORIZON}" filterUnits="userSpaceOnUse">
+    <feTurbulence type="fractalNoise" baseFrequency="0.004 0.22" numOctaves="2" seed="7" result="waves"/>
+    <feDisplacementMap in="SourceGraphic" in2="waves" scale="14" xChannelSelector="R" yChannelSelector="G" result="torn"/>
+    <feGaussianBlur in="torn" stdDeviation="1.2 1.6"/>
   </filter>
-  <filter id="cloudsB" x="0" y="0" width="${W}" height="${HORIZON}" filterUnits="userSpaceOnUse">
-    <feTurbulence type="fractalNoise" baseFrequency="0.0022 0.016" numOctaves="5" seed="34"/>
-    <feColorMatrix type="matrix" values="0 0 0 0 0  0 0 0 0 0  0 0 0 0 0  4.6 0 0 0 -2.2"/>
-    <feGaussianBlur stdDeviation="1.2"/>
-    <feComposite in="SourceGraphic" operator="in"/>
+  <!-- Wet asphalt: long vertical smears with a sideways wobble. -->
+  <filter id="wet" x="-100" y="${n(KERB_FOOT - 40)}" width="${W + 200}" height="${n(H - KERB_FOOT + 440)}" filterUnits="userSpaceOnUse">
+    <feTurbulence type="fractalNoise" baseFrequency="0.035 0.008" numOctaves="2" seed="3" result="grain"/>
+    <feDisplacementMap in="SourceGraphic" in2="grain" scale="16" xChannelSelector="R" yChannelSelector="G" result="smear"/>
+    <feGaussianBlur in="smear" stdDeviation="2.5 9"/>
   </filter>
-  <!-- Bloom: the shape itself plus a wide soft copy of it. -->
-  <filter id="bloom" x="-100%" y="-100%" width="300%" height="300%">
-    <feGaussianBlur stdDeviation="5" result="wide"/>
-    <feMerge><feMergeNode in="wide"/><feMergeNode in="wide"/><feMergeNode in="SourceGraphic"/></feMerge>
+  <!-- Where the road is wettest it mirrors fully, elsewhere about half as much. -->
+  <filter id="puddleNoise" x="0" y="0" width="${W}" height="${H}" filterUnits="userSpaceOnUse">
+    <feTurbulence type="fractalNoise" baseFrequency="0.0025 0.02" numOctaves="3" seed="5"/>
+    <feColorMatrix type="matrix" values="2.6 0 0 0 -0.45  2.6 0 0 0 -0.45  2.6 0 0 0 -0.45  0 0 0 0 1"/>
+    <feComponentTransfer><feFuncR type="linear" slope="0.75" intercept="0.25"/><feFuncG type="linear" slope="0.75" intercept="0.25"/><feFuncB type="linear" slope="0.75" intercept="0.25"/></feComponentTransfer>
   </filter>
-  <!-- Reflections in still but rippled water: smeared down, torn sideways by long thin waves. -->
-  <filter id="ripple" x="-5%" y="0" width="110%" height="100%" filterUnits="objectBoundingBox">
-    <feTurbulence type="fractalNoise" baseFrequency="0.004 0.09" numOctaves="2" seed="7" result="waves"/>
-    <feDisplacementMap in="SourceGraphic" in2="waves" scale="26" xChannelSelector="R" yChannelSelector="G" result="torn"/>
-    <feGaussianBlur in="torn" stdDeviation="1.5 3"/>
-  </filter>
-  <!-- Wet asphalt: long vertical smears with a little sideways wobble. -->
-  <filter id="wet" x="-10%" y="-10%" width="120%" height="130%">
-    <feTurbulence type="fractalNoise" baseFrequency="0.03 0.006" numOctaves="2" seed="3" result="grain"/>
-    <feDisplacementMap in="SourceGraphic" in2="grain" scale="18" xChannelSelector="R" yChannelSelector="G" result="smear"/>
-    <feGaussianBlur in="smear" stdDeviation="3 12"/>
-  </filter>
+  <mask id="puddles" maskUnits="userSpaceOnUse" x="0" y="0" width="${W}" height="${H}">
+    <rect x="0" y="${n(KERB_FOOT)}" width="${W}" height="${n(H - KERB_FOOT)}" filter="url(#puddleNoise)"/>
+  </mask>
+  <mask id="roadFade" maskUnits="userSpaceOnUse" x="0" y="0" width="${W}" height="${H}">
+    <rect x="0" y="${n(KERB_FOOT)}" width="${W}" height="${n(H - KERB_FOOT)}" fill="url(#fadeDown)"/>
+  </mask>
+  <clipPath id="roadClip"><rect x="0" y="${n(KERB_FOOT)}" width="${W}" height="${n(H - KERB_FOOT)}"/></clipPath>
+  <clipPath id="waterClip"><rect x="0" y="${HORIZON}" width="${W}" height="${n(PROM_EDGE - HORIZON)}"/></clipPath>
 </defs>`);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Neon letters: strokes in a 12 x 16 box.
+const LETTERS = {
+  A: 'M0 16L6 0L12 16M2.4 10H9.6', B: 'M0 16V0H7C12 0 12 8 7 8H0M7 8C13 8 13 16 7 16', C: 'M12 2.5C10.5 0.5 8.5 0 6.5 0C-2 0 -2 16 6.5 16C8.5 16 10.5 15.5 12 13.5',
+  E: 'M12 0H0V16H12M0 8H9', F: 'M12 0H0V16M0 8H9', H: 'M0 0V16M12 0V16M0 8H12', L: 'M0 0V16H12',
+  O: 'M6 0C-2 0 -2 16 6 16C14 16 14 0 6 0Z', R: 'M0 16V0H7C12 0 12 8 7 8H0M6 8L12 16', T: 'M0 0H12M6 0V16',
+};
+// A word as one path: horizontal, or stacked letter under letter.
+function word(text, x, y, size, vertical = false) {
+  const s = size / 16;
+  return [...text].map((ch, i) => {
+    const tx = vertical ? x : x + i * 17 * s, ty = vertical ? y + i * 22 * s : y;
+    return `<path transform="translate(${n(tx)} ${n(ty)}) scale(${n(s * 100) / 100})" d="${LETTERS[ch]}"/>`;
+  }).join('');
+}
+// Neon tube: coloured glow, then a pale core.
+function neon(text, x, y, size, color, opts = {}) {
+  const s = size / 16;
+  const body = word(text, x, y, size, opts.vertical);
+  const bw = opts.vertical ? 12 * s : (text.length * 17 - 5) * s, bh = opts.vertical ? (text.length * 22 - 6) * s : 16 * s;
+  return `<g fill="none" stroke="${color}" stroke-width="${n(3.2 / s)}" stroke-linecap="round" stroke-linejoin="round" ${fx(opts.filter || 'glow', x - 3, y - 3, bw + 6, bh + 6)}>${body}</g>
+    <g fill="none" stroke="${opts.core || '#ffe4f0'}" stroke-width="${n(1 / s)}" stroke-linecap="round" stroke-linejoin="round">${body}</g>`;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Sky: gradient, sun glow, stars and long clouds lit from below.
 function sky() {
+  const { between, r } = tools('sky');
   emit(`<g id="sky-layer">
   <rect width="${W}" height="${HORIZON + 40}" fill="url(#sky)"/>
   <rect width="${W}" height="${HORIZON + 40}" fill="url(#sunGlow)"/>`);
-  // Stars only where the sky is dark.
-  emit('  <g fill="#fff">');
-  for (let i = 0; i < 90; i++) {
-    const x = between(0, W), y = Math.pow(rand(), 1.8) * 230;
-    emit(`    <circle cx="${n(x)}" cy="${n(y)}" r="${n(between(0.5, 1.3))}" opacity="${n(between(0.25, 0.8) * (1 - y / 260))}"/>`);
+  const stars = [];
+  for (let i = 0; i < 110; i++) {
+    const x = between(0, W), y = Math.pow(r(), 1.8) * 240;
+    stars.push(`<circle cx="${n(x)}" cy="${n(y)}" r="${n(between(0.5, 1.3))}" opacity="${n(between(0.25, 0.85) * (1 - y / 270))}"/>`);
   }
-  emit('  </g>');
-  // Clouds: wisps cut from stretched noise, tinted by height: violet aloft, pink and orange
-  // where the low sun catches them, thinning out near the horizon.
-  emit(`  <rect width="${W}" height="${HORIZON}" fill="url(#cloudHigh)" filter="url(#cloudsA)"/>
-  <rect width="${W}" height="${HORIZON}" fill="url(#cloudLow)" filter="url(#cloudsB)"/>`);
-  // The sun, half gone behind the far shore.
-  emit(`  <circle cx="${SUN.x}" cy="${SUN.y}" r="120" fill="url(#sunCore)" opacity="0.55"/>
-  <circle cx="${SUN.x}" cy="${SUN.y}" r="34" fill="#ffe7c0" filter="url(#blur4)"/>
+  emit(`  <g fill="#fff">${stars.join('')}</g>
+  <rect width="${W}" height="${HORIZON}" fill="url(#cloudHigh)" filter="url(#cloudsA)"/>
+  <rect width="${W}" height="${HORIZON}" fill="url(#cloudLow)" filter="url(#cloudsB)"/>
+  <circle cx="${SUN.x}" cy="${SUN.y}" r="130" fill="url(#sunCore)" opacity="0.55"/>
+  <circle cx="${SUN.x}" cy="${SUN.y}" r="30" fill="#ffe9c4" ${fx('blur4', SUN.x - 30, SUN.y - 30, 60, 60)}/>
 </g>`);
 }
 
 // ---------------------------------------------------------------------------------------------
-// The city across the bay: hills, a skyline, tiny lights, all washed in haze.
-const shoreLights = [];        // low lights by the far waterline, mirrored in the bay
-function skyline(id, opts) {
-  const { x0, x1, base, minH, maxH, fill, lightOpacity, density, seedShift } = opts;
-  const parts = [];
-  const lights = [];
+// The far shore, some kilometres off: hills, the city, a suspension bridge, all in haze.
+const shoreLights = [];        // lights by the far waterline, mirrored in the bay
+function skyline(id, { x0, x1, base, minH, maxH, fill, lightOpacity, density, seedShift }) {
+  const { between, pick, chance } = tools(id);
+  const parts = [], lights = [];
   let x = x0;
   while (x < x1) {
-    const w = between(14, 46);
-    let h = between(minH, maxH) * (0.55 + 0.45 * Math.sin((x / W) * 6 + seedShift) ** 2);
-    if (rand() < 0.08) h *= 1.8;                 // a tower now and then
+    const w = between(10, 34);
+    let h = between(minH, maxH) * (0.5 + 0.5 * Math.sin((x / W) * 7 + seedShift) ** 2);
+    if (chance(0.07)) h *= 1.9;
     parts.push(`M${n(x)} ${base}V${n(base - h)}H${n(x + w)}V${base}Z`);
-    if (rand() < 0.15) {                           // a spire with its red warning light
-      parts.push(`M${n(x + w / 2 - 1)} ${n(base - h)}V${n(base - h - 14)}H${n(x + w / 2 + 1)}V${n(base - h)}Z`);
-      lights.push(`<circle cx="${n(x + w / 2)}" cy="${n(base - h - 15)}" r="1.6" fill="#ff4a5e"/>`);
+    if (chance(0.14)) {
+      parts.push(`M${n(x + w / 2 - 0.6)} ${n(base - h)}V${n(base - h - 10)}H${n(x + w / 2 + 0.6)}V${n(base - h)}Z`);
+      lights.push(`<circle cx="${n(x + w / 2)}" cy="${n(base - h - 11)}" r="1.3" fill="#ff4a5e"/>`);
     }
-    for (let ly = base - h + 4; ly < base - 3; ly += 4.5) {
-      for (let lx = x + 3; lx < x + w - 3; lx += 4) {
-        if (rand() < density) {
-          const c = pick(['#ffd9a0', '#ffc27a', '#ffb0a0', '#ffe8c8', '#b8d8ff']);
-          lights.push(`<rect x="${n(lx)}" y="${n(ly)}" width="1.6" height="1.6" fill="${c}"/>`);
-          if (ly > base - 16 && rand() < 0.5) shoreLights.push({ x: lx, c });
+    for (let ly = base - h + 3; ly < base - 2; ly += 3.2) {
+      for (let lx = x + 2; lx < x + w - 2; lx += 3) {
+        if (chance(density)) {
+          const c = pick(['#ffd9a0', '#ffc27a', '#ffb0a0', '#ffe8c8', '#b8d8ff', '#ffd9a0']);
+          lights.push(`<rect x="${n(lx)}" y="${n(ly)}" width="1.2" height="1.2" fill="${c}"/>`);
+          if (ly > base - 10 && chance(0.5)) shoreLights.push({ x: lx, c });
         }
       }
     }
-    x += w + between(-6, 3);
+    x += w + between(-5, 2);
   }
   emit(`  <g id="${id}">
     <path d="${parts.join('')}" fill="${fill}"/>
@@ -234,342 +312,568 @@ function skyline(id, opts) {
   </g>`);
 }
 
-function farShore() {
-  emit('<g id="far-shore">');
-  // Low hills far behind the city.
-  let hill = `M0 ${HORIZON}`;
-  for (let x = 0; x <= 1000; x += 40) {
-    const y = HORIZON - 36 - 26 * Math.sin(x / 160) - 14 * Math.sin(x / 53 + 1);
-    hill += `L${x} ${n(y)}`;
+function bridge() {
+  // Towers 150 m tall some four kilometres off; the deck 50 m over the water.
+  const deck = HORIZON - 12, top = HORIZON - 50, towers = [60, 250], ends = [-60, 430];
+  const cable = [];
+  const hangers = [];
+  const spans = [[ends[0], towers[0], 'half'], [towers[0], towers[1], 'main'], [towers[1], ends[1], 'half']];
+  for (const [a, b, kind] of spans) {
+    // The main cable: a parabola between tower tops, lowest at mid-span just over the deck;
+    // side spans run from a tower top down to the anchorage.
+    const sag = (x) => {
+      if (kind === 'main') { const t = (x - a) / (b - a); return top + (deck - 3 - top) * (1 - (2 * t - 1) ** 2); }
+      const t = a === ends[0] ? (b - x) / (b - a) : (x - a) / (b - a);
+      return top + (deck - top) * (t ** 1.4);
+    };
+    let d = '';
+    for (let x = a; x <= b + 0.01; x += (b - a) / 40) d += `${d ? 'L' : 'M'}${n(x)} ${n(sag(x))}`;
+    cable.push(d);
+    for (let x = a + 5; x < b - 2; x += 5) hangers.push(`M${n(x)} ${n(sag(x))}V${deck}`);
   }
-  emit(`  <path d="${hill}L1000 ${HORIZON}Z" fill="#8a3a72" opacity="0.55"/>`);
-  skyline('city-back', { x0: -10, x1: 1000, base: HORIZON, minH: 18, maxH: 58, fill: '#7a3470', lightOpacity: 0.5, density: 0.12, seedShift: 0.4 });
-  skyline('city-front', { x0: -10, x1: 1000, base: HORIZON + 2, minH: 8, maxH: 34, fill: '#5a2663', lightOpacity: 0.85, density: 0.2, seedShift: 2.1 });
-  emit(`  <rect x="0" y="${HORIZON - 190}" width="1000" height="192" fill="url(#shoreHaze)"/>`);
-  // A long bridge far to the left, its deck lights strung across the bay.
-  const by = HORIZON - 22;
-  let cable = '';
-  for (const [a, b] of [[40, 190], [190, 340]]) {
-    cable += `M${a} ${by - 52}Q${(a + b) / 2} ${by - 6} ${b} ${by - 52}`;
-  }
-  emit(`  <g id="bridge" opacity="0.8">
-    <path d="M0 ${by}H380" stroke="#5a2663" stroke-width="3" fill="none"/>
-    <path d="M38 ${by + 20}V${by - 60}M42 ${by + 20}V${by - 60}M188 ${by + 20}V${by - 60}M192 ${by + 20}V${by - 60}M338 ${by + 20}V${by - 60}M342 ${by + 20}V${by - 60}" stroke="#5a2663" stroke-width="3"/>
-    <path d="${cable}" stroke="#7d3a7a" stroke-width="1.2" fill="none"/>`);
-  const dots = [];
-  for (let x = 2; x < 380; x += 9) dots.push(`<circle cx="${x}" cy="${by - 1.5}" r="1.3"/>`);
-  emit(`    <g fill="#ffd59a">${dots.join('')}</g>
-    <circle cx="40" cy="${by - 62}" r="1.8" fill="#ff4a5e"/><circle cx="190" cy="${by - 62}" r="1.8" fill="#ff4a5e"/><circle cx="340" cy="${by - 62}" r="1.8" fill="#ff4a5e"/>
+  const lights = [];
+  for (let x = -40; x < 420; x += 7) lights.push(`<circle cx="${x}" cy="${deck - 1}" r="0.9"/>`);
+  emit(`  <g id="bridge" opacity="0.75">
+    <path d="${hangers.join('')}" stroke="#8a4576" stroke-width="0.5" opacity="0.7"/>
+    <path d="${cable.join('')}" stroke="#7a3a72" stroke-width="1.2" fill="none"/>
+    <path d="M-60 ${deck}H430" stroke="#5a2663" stroke-width="2.4"/>
+    <path d="M${towers[0] - 3} ${HORIZON}V${top}M${towers[0] + 3} ${HORIZON}V${top}M${towers[0] - 3} ${top + 12}H${towers[0] + 3}M${towers[0] - 3} ${deck + 5}H${towers[0] + 3}M${towers[1] - 3} ${HORIZON}V${top}M${towers[1] + 3} ${HORIZON}V${top}M${towers[1] - 3} ${top + 12}H${towers[1] + 3}M${towers[1] - 3} ${deck + 5}H${towers[1] + 3}" stroke="#5a2663" stroke-width="2"/>
+    <g fill="#ffd59a">${lights.join('')}</g>
+    <circle cx="${towers[0]}" cy="${top - 2}" r="1.5" fill="#ff4a5e" ${fx('glowS', towers[0] - 2, top - 4, 4, 4)}/><circle cx="${towers[1]}" cy="${top - 2}" r="1.5" fill="#ff4a5e" ${fx('glowS', towers[1] - 2, top - 4, 4, 4)}/>
   </g>`);
+}
+
+function farShore() {
+  const { between, pick, chance } = tools('shore');
+  emit('<g id="far-shore">');
+  let hill = `M0 ${HORIZON}`;
+  for (let x = 0; x <= 1100; x += 40) hill += `L${x} ${n(HORIZON - 24 - 16 * Math.sin(x / 170) - 9 * Math.sin(x / 57 + 1))}`;
+  emit(`  <path d="${hill}L1100 ${HORIZON}Z" fill="#8a3a72" opacity="0.5"/>`);
+  skyline('city-back', { x0: 380, x1: 1100, base: HORIZON, minH: 14, maxH: 44, fill: '#7a3470', lightOpacity: 0.5, density: 0.12, seedShift: 0.4 });
+  skyline('city-front', { x0: 420, x1: 1100, base: HORIZON + 1, minH: 6, maxH: 24, fill: '#5e2866', lightOpacity: 0.85, density: 0.2, seedShift: 2.1 });
+  bridge();
+  emit(`  <rect x="-10" y="${HORIZON - 120}" width="1120" height="121" fill="url(#shoreHaze)"/>`);
   // The far promenade: a string of street lights right on the waterline.
   const string = [];
-  for (let x = 384; x < 1000; x += between(6, 12)) {
+  for (let x = 430; x < 1100; x += between(5, 10)) {
     const c = pick(['#ffe0a8', '#ffd08a', '#ffc2a0']);
-    string.push(`<circle cx="${n(x)}" cy="${HORIZON - 1.5}" r="1.1" fill="${c}"/>`);
-    if (rand() < 0.6) shoreLights.push({ x: x - 0.9, c });
+    string.push(`<circle cx="${n(x)}" cy="${HORIZON - 1}" r="0.9" fill="${c}"/>`);
+    if (chance(0.55)) shoreLights.push({ x: x - 0.7, c });
   }
-  emit(`  <g filter="url(#bloom)">${string.join('')}</g>
+  emit(`  <g ${fx('glowS', 428, HORIZON - 3, 675, 4)}>${string.join('')}</g>
 </g>`);
 }
 
 // ---------------------------------------------------------------------------------------------
-// The bay: mirrored sky and shore, a column of sunlight, ripples; the promenade wall in front.
-function bay() {
-  const top = HORIZON, bottom = kerb(1000) + 10;
-  emit(`<g id="bay">
-  <rect x="0" y="${top}" width="${W}" height="${bottom - top}" fill="url(#water)"/>
-  <g filter="url(#ripple)" opacity="0.7">
-    <use href="#far-shore" transform="translate(0 ${2 * top + 2}) scale(1 -1)"/>
-  </g>`);
-  // The sun's glitter path: short bright dashes that widen and thin out towards us.
-  const glitter = [];
-  for (let i = 0; i < 260; i++) {
-    const t = Math.pow(rand(), 1.4);
-    const y = top + 3 + t * (bottom - top - 10);
-    const spread = 30 + t * 230;
-    const x = SUN.x + (rand() + rand() + rand() - 1.5) * spread;
-    const w = between(6, 26) * (1 + t * 1.5);
-    const c = t < 0.3 ? '#ffe2b4' : pick(['#ffb07a', '#ff8f94', '#ffc78e']);
-    glitter.push(`<rect x="${n(x - w / 2)}" y="${n(y)}" width="${n(w)}" height="${n(1 + t * 1.8)}" fill="${c}" opacity="${n(between(0.35, 0.95) * (1 - t * 0.55))}"/>`);
-  }
-  // Each light on the far shore draws a thin trembling column across the water.
-  const columns = shoreLights.map(l => `<rect x="${n(l.x)}" y="${top + 1}" width="1.8" height="${n(between(8, 34))}" fill="${l.c}" opacity="${n(between(0.3, 0.7))}"/>`);
-  emit(`  <g filter="url(#ripple)">${columns.join('')}</g>`);
-  emit(`  <g id="glitter">${glitter.join('')}</g>
-  <g filter="url(#blur2)" opacity="0.8"><use href="#glitter"/></g>`);
-  // A yacht at anchor, its cabin and masthead lit.
-  const bx = 330, bwy = top + 22;
+// The bay: mirrored sky and shore, the sun's glitter path, and a motor yacht at anchor.
+function yacht() {
+  // Some 17 m long and 120 m off: bow to the left, a raked superstructure, a flybridge under a
+  // radar arch; white hull catching the sunset, saloon windows and portholes lit.
+  const d = 120, k = kAt(d), wl = yAt(d, -1.3);
+  const X = 702, L = 17 / 21;
+  const m = (mx, mz) => `${n(X + mx * L * k)} ${n(wl - mz * k)}`;
+  const hull = `M${m(0, 2.4)}L${m(17.8, 2.0)}L${m(20.6, 1.9)}L${m(21, 0.6)}L${m(20.2, 0)}L${m(3.2, 0)}C${m(1.6, 0.5)} ${m(0.6, 1.4)} ${m(0, 2.4)}Z`;
+  const deck = `M${m(4, 2.15)}L${m(6.8, 3.9)}L${m(16.2, 3.9)}L${m(18.4, 2.05)}Z`;
+  const fly = `M${m(8.6, 3.9)}L${m(10.4, 5.3)}L${m(15.6, 5.3)}L${m(16.3, 3.9)}Z`;
+  const arch = `M${m(11.6, 5.3)}L${m(12.6, 7.1)}L${m(14.8, 7.1)}L${m(15.1, 5.3)}`;
+  const glass = `M${m(5.4, 2.45)}L${m(7.2, 3.55)}L${m(15.6, 3.55)}L${m(17, 2.45)}Z`;
+  const lit = fx('glowS', X - 2, wl - 9 * k, 22 * L * k, 9 * k);
+  const ports = [];
+  for (let i = 0; i < 6; i++) ports.push(`<ellipse cx="${n(X + (5 + i * 1.9) * L * k)}" cy="${n(wl - 1.05 * k)}" rx="${n(0.22 * k)}" ry="${n(0.15 * k)}"/>`);
   emit(`  <g id="yacht">
-    <path d="M${bx - 26} ${bwy - 6}H${bx + 30}L${bx + 22} ${bwy}H${bx - 20}Z" fill="#24123a"/>
-    <path d="M${bx - 12} ${bwy - 6}V${bwy - 11}H${bx + 14}V${bwy - 6}Z" fill="#2e1846"/>
-    <path d="M${bx + 1} ${bwy - 11}V${bwy - 70}" stroke="#2e1846" stroke-width="1.4"/>
-    <path d="M${bx + 1} ${bwy - 68}L${bx + 28} ${bwy - 8}M${bx + 1} ${bwy - 68}L${bx - 22} ${bwy - 7}" stroke="#3a2052" stroke-width="0.8"/>
-    <rect x="${bx - 9}" y="${bwy - 10}" width="20" height="2.2" fill="#ffd49a" filter="url(#bloom)"/>
-    <circle cx="${bx + 1}" cy="${bwy - 71}" r="1.6" fill="#fff0d0" filter="url(#bloom)"/>
-    <g filter="url(#ripple)"><rect x="${bx - 9}" y="${bwy + 1}" width="20" height="14" fill="#ffc48a" opacity="0.35"/></g>
+    <path d="${hull}" fill="#e6c3d0"/>
+    <path d="${hull}" fill="#6a2c5e" opacity="0.55" clip-path="url(#waterClip)"/>
+    <path d="M${m(0.4, 2.15)}L${m(20.7, 1.65)}" stroke="#ffd3c0" stroke-width="0.8" opacity="0.9"/>
+    <path d="M${m(3.4, 0.35)}L${m(20.2, 0.35)}" stroke="#3a1640" stroke-width="${n(0.5 * k)}" opacity="0.8"/>
+    <path d="${deck}" fill="#f4d8dc"/>
+    <path d="${glass}" fill="#2a1232"/>
+    <path d="M${m(7.8, 2.6)}L${m(8.6, 3.4)}L${m(14.6, 3.4)}L${m(15.6, 2.6)}Z" fill="#ffc884" opacity="0.85" ${lit}/>
+    <path d="${fly}" fill="#ecccd4"/>
+    <path d="M${m(10.6, 4.1)}L${m(11.2, 4.9)}L${m(15.1, 4.9)}L${m(15.6, 4.1)}Z" fill="#2a1232"/>
+    <path d="${arch}" stroke="#e0bcc8" stroke-width="1.3" fill="none"/>
+    <path d="M${m(13.7, 7.1)}V${n(wl - 8.6 * k)}" stroke="#c8a4b8" stroke-width="0.7"/>
+    <g fill="#ffd79a" ${lit}>${ports.join('')}</g>
+    <circle cx="${n(X + 13.7 * L * k)}" cy="${n(wl - 8.8 * k)}" r="1.3" fill="#fff4d8" ${lit}/>
+    <circle cx="${n(X + 0.3 * L * k)}" cy="${n(wl - 2.6 * k)}" r="1" fill="#ff4a6a" ${lit}/>
+    <path d="M${m(0, 2.4)}L${m(17.8, 2.0)}" stroke="#fff0e4" stroke-width="0.6"/>
   </g>`);
-  // Faint ripple lines across the whole bay.
+  return { X, k, wl };
+}
+
+function bay() {
+  const { r, between, pick } = tools('bay');
+  const top = HORIZON, bottom = PROM_EDGE + 2;
+  emit(`<g id="bay">
+  <rect x="0" y="${top}" width="${W}" height="${n(bottom - top)}" fill="url(#water)"/>
+  <g filter="url(#ripple)" opacity="0.6">
+    <use href="#far-shore" transform="translate(0 ${2 * top + 1}) scale(1 -1)"/>
+  </g>`);
+  // Glitter: short bright dashes under the sun that widen and thicken towards us.
+  const glitter = [];
+  for (let i = 0; i < 240; i++) {
+    const t = Math.pow(r(), 1.2);
+    const y = top + 1.5 + t * (bottom - top - 4);
+    const spread = 24 + t * 200;
+    const x = SUN.x + (r() + r() + r() - 1.5) * spread;
+    const w = between(4, 18) * (1 + t * 2.2);
+    const c = t < 0.3 ? '#ffe6b8' : pick(['#ffb07a', '#ff9a94', '#ffc78e', '#ffd9a8']);
+    glitter.push(`<rect x="${n(x - w / 2)}" y="${n(y)}" width="${n(w)}" height="${n(0.6 + t * 1.4)}" fill="${c}" opacity="${n(between(0.35, 0.95) * (1 - t * 0.45))}"/>`);
+  }
+  const columns = shoreLights.map(l => `<rect x="${n(l.x)}" y="${top + 1}" width="1.2" height="${n(between(5, 20))}" fill="${l.c}" opacity="${n(between(0.3, 0.7))}"/>`);
+  emit(`  <g filter="url(#ripple)">${columns.join('')}</g>
+  <g id="glitter">${glitter.join('')}</g>
+  <g ${fx('blur2', 0, top, W, bottom - top)} opacity="0.7"><use href="#glitter"/></g>`);
+  const y = yacht();
+  // The yacht in the water: its white hull and cabin lights, broken by the waves.
+  emit(`  <g filter="url(#ripple)" opacity="0.55" clip-path="url(#waterClip)">
+    <use href="#yacht" transform="translate(0 ${n(2 * y.wl)}) scale(1 -1)"/>
+  </g>`);
   const lines = [];
-  for (let i = 0; i < 140; i++) {
-    const t = rand();
-    const y = top + 4 + t * (bottom - top - 8);
-    const x = between(-50, 1000), w = between(20, 120) * (0.5 + t);
-    lines.push(`<rect x="${n(x)}" y="${n(y)}" width="${n(w)}" height="1" fill="#ffb3c4" opacity="${n(between(0.05, 0.18))}"/>`);
+  for (let i = 0; i < 120; i++) {
+    const t = r();
+    const ly = top + 2 + t * (bottom - top - 4);
+    const x = between(-50, W), w = between(14, 90) * (0.4 + t);
+    lines.push(`<rect x="${n(x)}" y="${n(ly)}" width="${n(w)}" height="${n(0.5 + t * 0.6)}" fill="#ffc0cc" opacity="${n(between(0.06, 0.2))}"/>`);
   }
   emit(`  <g>${lines.join('')}</g>
 </g>`);
 }
 
 // ---------------------------------------------------------------------------------------------
-// Buildings along the street, behind the car. Each has lit windows, a sky-lit left edge and a
-// shop front glowing at street level.
-const towers = [];
-// Ground floor: lit shop windows under an awning.
-function shopfront(x, w, base) {
-  const glassTop = base - 30;
-  // Each shop its own width and light; now and then one already closed.
-  const panes = [];
-  for (let sx = x + 8; sx < x + w - 12;) {
-    const sw = Math.min(between(26, 60), x + w - 8 - sx);
-    const tone = rand() < 0.15 ? '#5a3050' : pick(['#ffd19a', '#ffc48a', '#ffdcb0', '#ffb8a0', '#ff9fb8']);
-    panes.push(`<rect x="${n(sx)}" y="${n(glassTop)}" width="${n(sw - 3)}" height="30" fill="${tone}"/>`);
-    sx += sw;
-  }
-  return `<g opacity="0.9" filter="url(#bloom)">${panes.join('')}</g>
-    <rect x="${x + 4}" y="${n(glassTop - 7)}" width="${w - 8}" height="7" fill="#2a1230"/>
-    <path d="M${x + 4} ${n(glassTop)}H${x + w - 4}" stroke="${pick(['#ff589d', '#ff8a5c', '#b77bff'])}" stroke-width="1.5" opacity="0.9"/>`;
+// Windows. A room's window is one of: dark (the glass shows the sky), lit in one of several
+// lamp colours, lit behind blinds (fully or part-way down), lit between drawn curtains, or dark
+// but for the blue of a television. Neighbouring windows of one flat share their state.
+const ROOMS = ['roomWarm', 'roomWarm', 'roomAmber', 'roomPale', 'roomRose', 'roomWarm', 'roomCool', 'roomAmber', 'roomTeal'];
+function roomState(t, litShare, coolShare = 0.15) {
+  if (!t.chance(litShare)) return t.weighted([[0.82, { kind: 'off' }], [0.12, { kind: 'tv' }], [0.06, { kind: 'dim' }]]);
+  const fill = t.chance(coolShare) ? t.pick(['roomCool', 'roomCool', 'roomTeal']) : t.pick(ROOMS.filter(c => c !== 'roomCool' && c !== 'roomTeal'));
+  return t.weighted([
+    [0.42, { kind: 'lit', fill }], [0.2, { kind: 'blinds', fill, drop: t.between(0.25, 1) }],
+    [0.2, { kind: 'curtains', fill, gap: t.between(0.25, 0.6) }], [0.12, { kind: 'lit', fill, dim: true }],
+    [0.06, { kind: 'blinds', fill, drop: 1, fine: true }],
+  ]);
 }
-
-function building(x, w, top, shade, windowOpacity, opts = {}) {
-  const base = kerb(x + w / 2) - 15;
-  towers.push({ x, w, base });
-  emit(`  <g>
-    <rect x="${x}" y="${top}" width="${w}" height="${n(base - top)}" fill="url(#${shade})"/>
-    <rect x="${x}" y="${top}" width="${Math.min(26, w / 4)}" height="${n(base - top)}" fill="url(#skyEdge)"/>`);
-  if (opts.crown) emit(`    <rect x="${x - 4}" y="${top - 6}" width="${w + 8}" height="8" fill="#2c1a44"/>`);
-  const lit = [], dark = [];
-  const cols = Math.floor((w - 16) / opts.cell), rows = Math.floor((base - top - 60) / opts.row);
-  const gx = (w - cols * opts.cell) / 2;
-  for (let r = 0; r < rows; r++) {
-    // Rooms: lit windows come in runs of one colour, like flats with the lights on.
-    let on = rand() < opts.lit, col = '#ffcf8a', glow = 1;
-    for (let c = 0; c < cols; c++) {
-      const wx = x + gx + c * opts.cell, wy = top + 18 + r * opts.row;
-      const ww = opts.cell - opts.gap, wh = opts.row - opts.gap - 2;
-      if (rand() < 0.3) {
-        on = rand() < opts.lit;
-        col = pick(['#ffcf8a', '#ffcf8a', '#ffb36b', '#ffd9a6', '#ffe6c0', '#ff9f8a', '#ff8fb8', '#ffcf8a', '#ffb36b', '#c9d8ff']);
-        glow = between(0.5, 1);
-      }
-      if (on) {
-        lit.push(`<rect x="${n(wx)}" y="${n(wy)}" width="${n(ww)}" height="${n(wh)}" fill="${col}" opacity="${n(glow * between(0.75, 1))}"/>`);
-      } else {
-        dark.push(`<rect x="${n(wx)}" y="${n(wy)}" width="${n(ww)}" height="${n(wh)}"/>`);
-      }
+// Draws one window into the lists: glass (unlit parts), lit (glowing parts) and frames.
+function windowPane(x, y, w, h, s, g) {
+  const R = `x="${n(x)}" y="${n(y)}" width="${n(w)}" height="${n(h)}"`;
+  switch (s.kind) {
+    case 'off':
+      g.glass.push(`<rect ${R} fill="url(#glassOff)"/>`);
+      break;
+    case 'dim':
+      g.glass.push(`<rect ${R} fill="url(#glassDim)"/>`);
+      break;
+    case 'tv':
+      g.glass.push(`<rect ${R} fill="url(#glassOff)"/><rect ${R} fill="url(#roomTv)" opacity="0.55"/>`);
+      break;
+    case 'lit':
+      g.lit.push(`<rect ${R} fill="url(#${s.fill})"${s.dim ? ' opacity="0.6"' : ''}/>`);
+      break;
+    case 'blinds': {
+      const bh = h * s.drop;
+      g.lit.push(`<rect ${R} fill="url(#${s.fill})" opacity="${s.drop > 0.9 ? 0.75 : 1}"/>`);
+      g.frames.push(`<rect x="${n(x)}" y="${n(y)}" width="${n(w)}" height="${n(bh)}" fill="url(#${s.fine ? 'slatsFine' : 'slats'})"/>`);
+      if (s.drop < 0.95) g.frames.push(`<rect x="${n(x)}" y="${n(y + bh - 1)}" width="${n(w)}" height="1.2" fill="#3a2030" opacity="0.8"/>`);
+      break;
+    }
+    case 'curtains': {
+      const cw = w * (1 - s.gap) / 2;
+      g.lit.push(`<rect ${R} fill="url(#${s.fill})"/>`);
+      g.frames.push(`<rect x="${n(x)}" y="${n(y)}" width="${n(cw)}" height="${n(h)}" fill="#8a3a4a" opacity="0.55"/><rect x="${n(x + w - cw)}" y="${n(y)}" width="${n(cw)}" height="${n(h)}" fill="#8a3a4a" opacity="0.55"/>`);
+      break;
     }
   }
-  // Structure: a rib every third column and a slab line under every floor.
-  const ribs = [];
-  for (let c = 0; c <= cols; c += 3) ribs.push(`M${n(x + gx + c * opts.cell - opts.gap / 2)} ${top + 10}V${n(base - 40)}`);
-  for (let r = 0; r <= rows; r++) ribs.push(`M${x} ${n(top + 16 + r * opts.row)}H${x + w}`);
-  emit(`    <g fill="#2e1e45" opacity="0.38">${dark.join('')}</g>
-    <path d="${ribs.join('')}" stroke="#0f0819" stroke-width="1.2" opacity="0.45"/>
-    <g opacity="${windowOpacity}" filter="url(#bloom)">${lit.join('')}</g>
-    <rect x="${x}" y="${n(base - 60)}" width="${w}" height="60" fill="url(#shopGlow)"/>
-    ${shopfront(x, w, base)}
-    ${opts.haze ? `<rect x="${x - 6}" y="${top - 10}" width="${w + 12}" height="${n(base - top + 10)}" fill="#ff7f9a" opacity="${opts.haze}"/>` : ''}
-  </g>`);
-}
-
-function street() {
-  emit('<g id="street-buildings" filter="url(#soft)">');
-  building(905, 120, 356, 'towerFar', 0.6, { cell: 9, row: 12, gap: 3, lit: 0.4, haze: 0.16 });
-  building(1010, 170, 262, 'towerMid', 0.75, { cell: 10, row: 14, gap: 4, lit: 0.4, crown: true, haze: 0.08 });
-  building(1168, 190, 188, 'towerMid', 0.8, { cell: 11, row: 15, gap: 4, lit: 0.35, haze: 0.04 });
-  // Roof of the middle tower: plant room, mast and its warning light.
-  emit(`  <path d="M1200 188V168H1260V188ZM1238 168V120H1241V168Z" fill="#2a1842"/>
-  <circle cx="1239.5" cy="118" r="2.2" fill="#ff4a5e" filter="url(#bloom)"/>`);
-  building(1345, 330, 70, 'towerNear', 0.9, { cell: 14, row: 18, gap: 5, lit: 0.35, crown: true });
-  // LED strips under the roofs of the hotel and its neighbour.
-  // (Rects, not lines: a filter on a shape with no height has no region to draw in.)
-  emit(`  <rect x="1343" y="72" width="${W - 1343}" height="2.5" fill="#ff589d" filter="url(#bloom)"/>
-  <rect x="1008" y="265" width="174" height="2" fill="#b77bff" filter="url(#bloom)"/>`);
-  // Neon: the hotel's vertical sign, and a violet and a pink band over the shop fronts.
-  const letters = {
-    H: 'M0 0V16M12 0V16M0 8H12', O: 'M6 0C-2 0 -2 16 6 16C14 16 14 0 6 0Z', T: 'M0 0H12M6 0V16',
-    E: 'M12 0H0V16H12M0 8H9', L: 'M0 0V16H12',
-  };
-  const sign = [...'HOTEL'].map((ch, i) => `<path transform="translate(1335 ${316 + i * 24})" d="${letters[ch]}"/>`).join('');
-  emit(`  <g id="neon">
-    <rect x="1290" y="280" width="120" height="170" fill="url(#neonHalo)"/>
-    <rect x="1324" y="304" width="34" height="134" rx="4" fill="#1a0a22" stroke="#3a1c46" stroke-width="2"/>
-    <g fill="none" stroke="#ff589d" stroke-width="3" stroke-linecap="round" stroke-linejoin="round" filter="url(#bloom)">${sign}</g>
-    <g fill="none" stroke="#ffd6e6" stroke-width="1" stroke-linecap="round" stroke-linejoin="round">${sign}</g>
-    <rect x="1010" y="${n(kerb(1095) - 61.5)}" width="170" height="3" fill="#b77bff" filter="url(#bloom)"/>
-    <rect x="1168" y="${n(kerb(1263) - 63.5)}" width="190" height="3" fill="#ff589d" filter="url(#bloom)"/>
-  </g>
-</g>`);
 }
 
 // ---------------------------------------------------------------------------------------------
-// Palms: a curved, tapering, ringed trunk and a crown of arching fronds whose leaflets hang
-// from the spine; drawn as strokes so the crown stays feathery at every size.
-function palm(p) {
-  const { x, base, h, lean, scale } = p;
-  const topX = x + lean, topY = base - h;
-  const cx = x - lean * 0.35, cy = base - h * 0.5;
-  const t0 = 8 * scale, t1 = 4 * scale;
-  const trunk = `M${n(x - t0)} ${n(base)}Q${n(cx - t0 * 0.8)} ${n(cy)} ${n(topX - t1)} ${n(topY)}` +
-    `L${n(topX + t1)} ${n(topY)}Q${n(cx + t0 * 0.8)} ${n(cy)} ${n(x + t0)} ${n(base)}Z`;
-  const rings = [];
-  for (let t = 0.06; t < 0.95; t += 0.035) {
-    const px = (1 - t) * (1 - t) * x + 2 * (1 - t) * t * cx + t * t * topX;
-    const py = (1 - t) * (1 - t) * base + 2 * (1 - t) * t * cy + t * t * topY;
-    const hw = t0 + (t1 - t0) * t;
-    rings.push(`M${n(px - hw)} ${n(py)}l${n(hw * 2)} ${n(-hw * 0.25)}`);
+// Shop fronts: glazing with a room behind it (lamps, shelves, people), a fascia and a sign.
+function person(x, foot, k, t) {
+  const hgt = t.between(1.6, 1.85) * k, head = 0.12 * k, sh = 0.22 * k;
+  const lean = t.between(-0.05, 0.05) * k;
+  return `<circle cx="${n(x + lean)}" cy="${n(foot - hgt + head)}" r="${n(head)}"/>` +
+    `<path d="M${n(x - sh)} ${n(foot)}L${n(x - sh * 1.05)} ${n(foot - hgt * 0.62)}Q${n(x - sh)} ${n(foot - hgt * 0.84)} ${n(x + lean)} ${n(foot - hgt * 0.84)}Q${n(x + sh)} ${n(foot - hgt * 0.84)} ${n(x + sh * 1.05)} ${n(foot - hgt * 0.62)}L${n(x + sh)} ${n(foot)}Z"/>`;
+}
+
+function shopfront(x, w, base, k, kind, t) {
+  const parts = [];
+  const top = base - (kind === 'lobby' ? 4.6 : 4.2) * k;
+  const fasciaH = 0.7 * k, glassTop = top + fasciaH + 0.3 * k, glassBot = base - 0.25 * k;
+  const gx0 = x + 0.3 * k, gx1 = x + w - 0.3 * k;
+  const room = { lobby: 'roomPale', cafe: 'roomAmber', bar: 'roomRose' }[kind];
+  parts.push(`<rect x="${n(x)}" y="${n(top)}" width="${n(w)}" height="${n(base - top)}" fill="#1c1128"/>`);
+  // Inside: the room's light, a counter or tables, lamps hanging from the ceiling, people.
+  const lit = [`<rect x="${n(gx0)}" y="${n(glassTop)}" width="${n(gx1 - gx0)}" height="${n(glassBot - glassTop)}" fill="url(#${room})"/>`];
+  const inside = `<rect x="${n(gx0)}" y="${n(glassBot - 1.05 * k)}" width="${n(gx1 - gx0)}" height="${n(1.05 * k)}" fill="#5a2a2c" opacity="0.45"/>`;
+  const lamps = [];
+  for (let lx = gx0 + t.between(0.5, 1) * k; lx < gx1 - 0.3 * k; lx += t.between(1.2, 2) * k) {
+    if (kind === 'lobby') lamps.push(`<ellipse cx="${n(lx)}" cy="${n(glassTop + 0.35 * k)}" rx="${n(0.45 * k)}" ry="${n(0.14 * k)}"/>`);
+    else lamps.push(`<path d="M${n(lx)} ${n(glassTop)}V${n(glassTop + 0.5 * k)}" stroke="#2a1420" stroke-width="0.6"/><circle cx="${n(lx)}" cy="${n(glassTop + 0.55 * k)}" r="${n(0.1 * k)}"/>`);
   }
-  const spines = [], leaves = [];
-  // Fronds fan out over the upper half of the crown; three more hang below it.
-  const angles = [];
-  for (let i = 0; i < 11; i++) angles.push(-Math.PI + 0.25 + (i / 10) * (Math.PI - 0.5) + between(-0.08, 0.08));
-  angles.push(0.45 + between(-0.1, 0.1), Math.PI - 0.45 + between(-0.1, 0.1), 1.2 + between(-0.3, 0.3));
-  for (const a of angles) {
-    const hanging = a > 0;
-    const flat = Math.abs(Math.cos(a));
-    const len = (hanging ? 62 : 70 + 38 * flat) * scale * between(0.9, 1.1);
-    const dx0 = Math.cos(a), dy0 = Math.sin(a) * 0.85;
-    const mx = topX + dx0 * len * 0.62, my = topY + dy0 * len * 0.62 - (hanging ? 0 : len * 0.06);
-    const ex = topX + dx0 * len, ey = topY + dy0 * len + len * (hanging ? 0.25 : 0.3 + 0.35 * flat);
+  const people = [];
+  for (let px = gx0 + t.between(0.4, 1.2) * k; px < gx1 - 0.5 * k; px += t.between(0.7, 2.4) * k) {
+    if (t.chance(kind === 'lobby' ? 0.4 : 0.7)) people.push(person(px, glassBot + 0.05 * k, k, t));
+  }
+  const glow = fx('glowS', x, top, w, base - top);
+  parts.push(`<g ${glow}>${lit.join('')}</g>`, inside,
+    `<g fill="#fff4d8" ${glow}>${lamps.join('')}</g>`,
+    `<g fill="#2a1426" opacity="0.85">${people.join('')}</g>`);
+  // Mullions, a transom and the frame.
+  const mull = [];
+  const bays = Math.max(2, Math.round((gx1 - gx0) / (t.between(1.4, 2.2) * k)));
+  for (let i = 1; i < bays; i++) mull.push(`M${n(gx0 + (gx1 - gx0) * i / bays)} ${n(glassTop)}V${n(glassBot)}`);
+  mull.push(`M${n(gx0)} ${n(glassTop + 0.2 * k)}H${n(gx1)}`);
+  parts.push(`<path d="${mull.join('')}" stroke="#1a0f22" stroke-width="${n(0.09 * k)}"/>`);
+  parts.push(`<rect x="${n(gx0)}" y="${n(glassTop)}" width="${n(gx1 - gx0)}" height="${n(glassBot - glassTop)}" fill="none" stroke="#140a1c" stroke-width="${n(0.12 * k)}"/>`);
+  // Fascia and sign.
+  parts.push(`<rect x="${n(x)}" y="${n(top)}" width="${n(w)}" height="${n(fasciaH)}" fill="#24142e"/>`);
+  const label = { cafe: 'CAFE', bar: 'BAR', lobby: '' }[kind];
+  if (label) {
+    const size = fasciaH * 0.62, wd = label.length * 17 * size / 16;
+    const color = { cafe: '#ffb36b', bar: '#ff4fa0' }[kind];
+    parts.push(neon(label, x + (w - wd) / 2, top + (fasciaH - size) / 2, size, color, { filter: 'glowS' }));
+  }
+  if (kind === 'cafe') {
+    // An awning over the café's tables, seen from a little below: its lit underside and valance.
+    const ay = glassTop - 0.1 * k, depth = 0.45 * k;
+    const stripes = [];
+    for (let sx = x, i = 0; sx < x + w; sx += 0.5 * k, i++) stripes.push(`<rect x="${n(sx)}" y="${n(ay)}" width="${n(0.5 * k)}" height="${n(depth)}" fill="${i % 2 ? '#e8d6cc' : '#b8304e'}"/>`);
+    parts.push(`<g opacity="0.92">${stripes.join('')}</g><rect x="${n(x)}" y="${n(ay)}" width="${n(w)}" height="${n(depth)}" fill="url(#streetSpill)" opacity="0.8"/>`);
+    // Tables and chairs outside.
+    const tables = [];
+    for (let tx = x + 0.8 * k; tx < x + w - 0.6 * k; tx += t.between(1.6, 2.2) * k) {
+      tables.push(`M${n(tx - 0.35 * k)} ${n(base - 0.75 * k)}H${n(tx + 0.35 * k)}M${n(tx)} ${n(base - 0.75 * k)}V${n(base)}M${n(tx - 0.6 * k)} ${n(base)}V${n(base - 0.85 * k)}M${n(tx + 0.6 * k)} ${n(base)}V${n(base - 0.85 * k)}`);
+    }
+    parts.push(`<path d="${tables.join('')}" stroke="#1a0e1e" stroke-width="${n(0.07 * k)}"/>`);
+  }
+  if (kind === 'lobby') {
+    // A canopy over the hotel's doors.
+    parts.push(`<rect x="${n(x + w * 0.25)}" y="${n(glassTop - 0.05 * k)}" width="${n(w * 0.5)}" height="${n(0.3 * k)}" fill="#150b1c"/>` +
+      `<rect x="${n(x + w * 0.25)}" y="${n(glassTop + 0.22 * k)}" width="${n(w * 0.5)}" height="${n(0.08 * k)}" fill="#ffd9a0" ${fx('glowS', x, glassTop, w, 0.4 * k)}/>`);
+  }
+  return { svg: parts.join('\n    '), top };
+}
+
+// ---------------------------------------------------------------------------------------------
+// Buildings on the quay across the water, each drawn in metres at its own distance. Their fronts
+// face away from the sunset: lit by the violet sky, warmed from below by the street, with the
+// corner nearest the sun catching its last light.
+const signs = {};
+function building(b) {
+  const t = tools(b.name);
+  const k = kAt(b.d), base = yAt(b.d);
+  const x = b.x, w = b.w * k;
+  const shop = b.shop ? shopfront(x, w, base, k, b.shop, t) : null;
+  const groundTop = shop ? shop.top : base - b.ground * k;
+  const roof = groundTop - b.floors * b.floorH * k;
+  const g = { glass: [], lit: [], frames: [] };
+  const parts = [];
+  const id = `wall-${b.name}`;
+  parts.push(`<linearGradient id="${id}" x1="0" y1="${n(roof)}" x2="0" y2="${n(base)}" gradientUnits="userSpaceOnUse"><stop offset="0" stop-color="${b.wall[0]}"/><stop offset="0.75" stop-color="${b.wall[1]}"/><stop offset="1" stop-color="${b.wall[2] || b.wall[1]}"/></linearGradient>`);
+  parts.push(`<rect x="${n(x)}" y="${n(roof)}" width="${n(w)}" height="${n(base - roof)}" fill="url(#${id})"/>`);
+  parts.push(`<rect x="${n(x)}" y="${n(roof)}" width="${n(Math.min(1.6 * k, w / 4))}" height="${n(base - roof)}" fill="url(#skyEdge)"/>`);
+  const bayW = b.bay * k;
+  const cols = Math.floor((w - (b.margin || 0.6) * k) / bayW);
+  const gx = x + (w - cols * bayW) / 2;
+  const skip = b.skip || (() => false);
+  const slabs = [], balconies = [], ledges = [];
+  for (let f = 0; f < b.floors; f++) {
+    const fy = groundTop - (f + 1) * b.floorH * k;
+    slabs.push(`M${n(x)} ${n(fy + b.floorH * k)}H${n(x + w)}`);
+    let state = roomState(t, b.lit, b.cool);
+    for (let c = 0; c < cols; c++) {
+      if (c % (b.flat || 2) === 0 && t.chance(0.85)) state = roomState(t, b.lit, b.cool);
+      if (skip(c, f, cols)) continue;
+      const ww = b.winW * k, wh = b.winH * k;
+      const wx = gx + c * bayW + (bayW - ww) / 2, wy = fy + (b.floorH * k - wh) * 0.58;
+      if (b.style === 'curtain') {
+        windowPane(gx + c * bayW + 0.05 * k, fy + 0.55 * k, bayW - 0.1 * k, b.floorH * k - 0.55 * k, state, g);
+        continue;
+      }
+      g.frames.push(`<rect x="${n(wx - 0.1 * k)}" y="${n(wy - 0.1 * k)}" width="${n(ww + 0.2 * k)}" height="${n(wh + 0.2 * k)}" fill="#120a1a" opacity="0.6"/>`);
+      windowPane(wx, wy, ww, wh, state, g);
+      g.frames.push(`<rect x="${n(wx + ww / 2 - 0.04 * k)}" y="${n(wy)}" width="${n(0.08 * k)}" height="${n(wh)}" fill="#1a1024" opacity="0.9"/>` +
+        `<rect x="${n(wx)}" y="${n(wy + wh * 0.28)}" width="${n(ww)}" height="${n(0.06 * k)}" fill="#1a1024" opacity="0.7"/>`);
+      if (b.eyebrows) {
+        // A shade ledge over every window, its underside lit by the room below when the lights are on.
+        ledges.push(`<rect x="${n(wx - 0.25 * k)}" y="${n(wy - 0.32 * k)}" width="${n(ww + 0.5 * k)}" height="${n(0.16 * k)}" fill="${b.trim || '#e8b4c0'}" opacity="0.35"/>` +
+          `<rect x="${n(wx - 0.25 * k)}" y="${n(wy - 0.16 * k)}" width="${n(ww + 0.5 * k)}" height="${n(0.07 * k)}" fill="#10081a" opacity="0.8"/>`);
+      }
+      if (b.balcony && c % 2 === 0 && c + 1 < cols) {
+        const bx0 = gx + c * bayW + 0.12 * k, bx1 = gx + (c + 2) * bayW - 0.12 * k, by = fy + b.floorH * k;
+        balconies.push(`<rect x="${n(bx0)}" y="${n(by - 1.05 * k)}" width="${n(bx1 - bx0)}" height="${n(1.05 * k)}" fill="#6a4a7a" opacity="0.32"/>` +
+          `<rect x="${n(bx0)}" y="${n(by - 1.1 * k)}" width="${n(bx1 - bx0)}" height="${n(0.07 * k)}" fill="#ffc3a8" opacity="0.5"/>` +
+          `<rect x="${n(bx0 - 0.1 * k)}" y="${n(by - 0.06 * k)}" width="${n(bx1 - bx0 + 0.2 * k)}" height="${n(0.24 * k)}" fill="#140c1e"/>`);
+      }
+    }
+  }
+  if (b.style === 'curtain') {
+    const mull = [];
+    for (let c = 0; c <= cols; c++) mull.push(`M${n(gx + c * bayW)} ${n(roof)}V${n(groundTop)}`);
+    g.frames.push(`<path d="${mull.join('')}" stroke="#0e0816" stroke-width="${n(0.1 * k)}" opacity="0.9"/>`);
+    g.frames.push(`<path d="${slabs.join('')}" stroke="#120a1c" stroke-width="${n(1.1 * k)}"/>`);
+    // The glass reflects the sky a little: a sheen over the whole wall.
+    g.frames.push(`<rect x="${n(x)}" y="${n(roof)}" width="${n(w)}" height="${n(groundTop - roof)}" fill="url(#skyEdge)" opacity="0.5"/>`);
+  } else {
+    g.frames.push(`<path d="${slabs.join('')}" stroke="#0e0816" stroke-width="${n(0.14 * k)}" opacity="0.3"/>`);
+  }
+  if (b.pilasters) {
+    const pl = [];
+    for (let c = 0; c <= cols; c += b.pilasters) pl.push(`<rect x="${n(gx + c * bayW - 0.2 * k)}" y="${n(roof)}" width="${n(0.4 * k)}" height="${n(groundTop - roof)}" fill="${b.wall[0]}" opacity="0.9"/>`);
+    g.frames.push(pl.join(''));
+  }
+  parts.push(`<g>${g.glass.join('')}</g>`);
+  parts.push(`<g ${fx('glowS', x, roof, w, groundTop - roof)}>${g.lit.join('')}</g>`);
+  parts.push(`<g>${g.frames.join('')}</g>`);
+  parts.push(ledges.join(''), balconies.join(''));
+  // Warm light thrown up the front by the street.
+  parts.push(`<rect x="${n(x)}" y="${n(groundTop - 3 * k)}" width="${n(w)}" height="${n(3 * k)}" fill="url(#streetSpill)"/>`);
+  if (shop) parts.push(shop.svg);
+  else parts.push(`<rect x="${n(x)}" y="${n(groundTop)}" width="${n(w)}" height="${n(base - groundTop)}" fill="#1c1128"/>`);
+  parts.push(`<rect x="${n(x - 0.3 * k)}" y="${n(roof - 0.7 * k)}" width="${n(w + 0.6 * k)}" height="${n(0.7 * k)}" fill="${b.cornice || '#1a1026'}"/>`);
+  if (b.led) parts.push(`<rect x="${n(x - 0.3 * k)}" y="${n(roof)}" width="${n(w + 0.6 * k)}" height="${n(Math.max(1.5, 0.1 * k))}" fill="${b.led}" ${fx('glow', x - 0.3 * k, roof, w + 0.6 * k, 2)}/>`);
+  if (b.roof) parts.push(b.roof(x, w, roof, k));
+  if (b.extra) parts.push(b.extra({ x, w, roof, groundTop, base, k }));
+  if (b.haze) parts.push(`<rect x="${n(x - 0.3 * k)}" y="${n(roof - 0.7 * k)}" width="${n(w + 0.6 * k)}" height="${n(base - roof + 0.7 * k)}" fill="#ff8aa0" opacity="${b.haze}"/>`);
+  emit(`  <g id="${b.name}">\n    ${parts.join('\n    ')}\n  </g>`);
+  return { x, w, base, roof, groundTop, k };
+}
+
+// The hotel's sign: a pylon standing proud of the front, from the second floor up past the roof,
+// with HOTEL down it in pink neon and cool tubes along its edges.
+function hotelPylon({ x, w, roof, groundTop, k }) {
+  const size = 1.3 * k, pw = 2.4 * k;
+  const px = x + (w - pw) / 2, top = roof - 2.2 * k, bottom = groundTop - 1.4 * 3.2 * k;
+  const letters = 5 * 22 * size / 16 - 6 * size / 16;
+  const ly = roof + 1.25 * 3.3 * k;
+  const lx = px + (pw - 12 * size / 16) / 2;
+  signs.hotel = { x: px + 0.3 * k, y: ly - 0.5 * k, width: pw - 0.6 * k, height: letters + 1 * k };
+  const edges = `M${n(px + 0.12 * k)} ${n(top + 0.3 * k)}V${n(bottom - 0.3 * k)}M${n(px + pw - 0.12 * k)} ${n(top + 0.3 * k)}V${n(bottom - 0.3 * k)}`;
+  return `<rect x="${n(px - 2 * k)}" y="${n(ly - 2 * k)}" width="${n(pw + 4 * k)}" height="${n(letters + 4 * k)}" fill="url(#pinkHalo)"/>
+    <path d="M${n(px)} ${n(bottom)}V${n(top + 0.8 * k)}Q${n(px)} ${n(top)} ${n(px + pw / 2)} ${n(top)}Q${n(px + pw)} ${n(top)} ${n(px + pw)} ${n(top + 0.8 * k)}V${n(bottom)}Z" fill="#2a1638"/>
+    <rect x="${n(px + 0.3 * k)}" y="${n(ly - 0.5 * k)}" width="${n(pw - 0.6 * k)}" height="${n(letters + 1 * k)}" rx="${n(0.2 * k)}" fill="#14081c"/>
+    <path d="${edges}" stroke="#7fe8ff" stroke-width="1.2" ${fx('glowS', px, top, pw, bottom - top)}/>
+    ${neon('HOTEL', lx, ly, size, '#ff4f98', { vertical: true })}`;
+}
+
+function street() {
+  emit(`<g id="quay" ${fx('soft', 0, 0, W, QUAY_Y + 30)}>`);
+  const hotelRoof = (x, w, roof, k) => `<path d="M${n(x + w * 0.66)} ${n(roof - 0.7 * k)}v${n(-2.4 * k)}h${n(w * 0.22)}v${n(2.4 * k)}Z" fill="#1e1230"/>` +
+    `<path d="M${n(x + w * 0.8)} ${n(roof - 3.1 * k)}v${n(-4.5 * k)}" stroke="#1e1230" stroke-width="1.4"/><circle cx="${n(x + w * 0.8)}" cy="${n(roof - 7.8 * k)}" r="1.8" fill="#ff4a5e" ${fx('glowS', x + w * 0.8 - 2, roof - 7.8 * k - 2, 4, 4)}/>`;
+  const clubExtra = ({ x, w, roof, groundTop, k }) => {
+    // Rounded corner nearest the sun, with a band of glass wrapped round it on each floor.
+    const cw = 1.8 * k;
+    return `<linearGradient id="club-corner" x1="0" y1="0" x2="1" y2="0"><stop offset="0" stop-color="#ffb08a" stop-opacity="0.55"/><stop offset="0.45" stop-color="#a05a7a" stop-opacity="0.25"/><stop offset="1" stop-color="#100818" stop-opacity="0.5"/></linearGradient>
+    <rect x="${n(x)}" y="${n(roof)}" width="${n(cw)}" height="${n(groundTop - roof)}" fill="url(#club-corner)"/>
+    <path d="M${n(x + cw)} ${n(roof)}V${n(groundTop)}" stroke="#100818" stroke-width="1" opacity="0.5"/>
+    <path d="M${n(x - 0.3 * k)} ${n(roof - 0.35 * k)}H${n(x + w + 0.3 * k)}" stroke="#56f9ca" stroke-width="1.2" ${fx('glowS', x - 0.3 * k, roof - 0.4 * k, w + 0.6 * k, 1)}/>`;
+  };
+  // Two ribbon windows per floor round the corner, one lit.
+  const list = [
+    { name: 'club', x: 846, w: 6.8, d: QUAY_D, floors: 3, floorH: 3.3, bay: 2.1, winW: 1.3, winH: 1.8, margin: 2.2, wall: ['#3a2040', '#4a2846', '#5c3246'], lit: 0.65, cool: 0.1, shop: 'cafe', eyebrows: true, trim: '#ffc0b0', extra: clubExtra, haze: 0.05 },
+    { name: 'hotel', x: 984, w: 16.4, d: QUAY_D, floors: 6, floorH: 3.3, bay: 1.9, winW: 1.2, winH: 1.8, wall: ['#1f1230', '#2e1a40', '#42243f'], lit: 0.55, cool: 0.12, flat: 2, shop: 'lobby', led: '#ff589d', roof: hotelRoof, eyebrows: true, trim: '#f0a8c8', extra: hotelPylon, skip: (c, f, cols) => Math.abs(c - (cols - 1) / 2) < 1 },
+    { name: 'office', x: 1312, w: 11.6, d: 70, floors: 14, floorH: 3.6, bay: 1.5, winW: 1.5, winH: 3.4, wall: ['#1a1430', '#1e1634'], lit: 0.42, cool: 0.35, flat: 3, style: 'curtain', ground: 5, led: '#8fd0ff' },
+    { name: 'flats', x: 1520, w: 9.6, d: QUAY_D, floors: 9, floorH: 3.1, bay: 1.7, winW: 1.1, winH: 1.6, wall: ['#1e1230', '#2c1a38', '#3e2240'], lit: 0.5, cool: 0.18, shop: 'bar', balcony: true, pilasters: 2 },
+  ];
+  const placed = {};
+  for (const b of [list[2], list[0], list[1], list[3]]) placed[b.name] = building(b);
+  for (const p of PALMS) if (p.d > RAIL_D) emit(palm(p));
+  emit(`  <rect x="${n(placed.club.x)}" y="${n(QUAY_Y)}" width="${W}" height="${n(yAt(QUAY_D, -1.2) - QUAY_Y)}" fill="#170c20"/>
+  <path d="M${n(placed.club.x)} ${n(QUAY_Y)}H${W}" stroke="#ffb08a" stroke-width="0.8" opacity="0.5"/>
+</g>`);
+  return placed;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Palms: three kinds, each tree its own. A fan palm (tall, thin, a tight ball of fan leaves over
+// a skirt of dead ones), a coconut palm (curved trunk, long drooping feathery fronds, nuts) and a
+// Canary date palm (thick trunk, a dense round crown of stiff arching fronds).
+const SPECIES = {
+  fan: { trunk: [0.42, 0.3], fronds: [24, 30], len: [1, 1], droop: 0.15, leaf: 'fan', skirt: true },
+  coconut: { trunk: [0.34, 0.24], fronds: [13, 17], len: [4.2, 5.4], droop: 0.75, leaf: 'pinnate', leaflet: 0.75, nuts: true },
+  date: { trunk: [0.85, 0.7], fronds: [30, 38], len: [3.6, 4.6], droop: 0.35, leaf: 'pinnate', leaflet: 0.45, stiff: true },
+};
+function palm(p) {
+  const t = tools(p.name);
+  const sp = SPECIES[p.kind];
+  const k = kAt(p.d), base = yAt(p.d, p.d > RAIL_D ? 0 : KERB_Z);
+  const h = p.h * k, lean = p.lean * k;
+  const topX = p.x + lean, topY = base - h;
+  const bend = p.bend * k;                              // how far the trunk bows out mid-way
+  const cx = p.x + lean * 0.45 + bend, cy = base - h * 0.52;
+  const t0 = sp.trunk[0] / 2 * k, t1 = sp.trunk[1] / 2 * k;
+  const at = (s) => ({
+    x: (1 - s) * (1 - s) * p.x + 2 * (1 - s) * s * cx + s * s * topX,
+    y: (1 - s) * (1 - s) * base + 2 * (1 - s) * s * cy + s * s * topY,
+  });
+  const trunk = `M${n(p.x - t0 * 1.25)} ${n(base)}Q${n(cx - t0)} ${n(cy)} ${n(topX - t1)} ${n(topY)}` +
+    `L${n(topX + t1)} ${n(topY)}Q${n(cx + t0)} ${n(cy)} ${n(p.x + t0 * 1.25)} ${n(base)}Z`;
+  const rings = [];
+  const ringStep = (p.kind === 'date' ? 0.22 : 0.14) * k / h;
+  for (let s = 0.03; s < 0.97; s += ringStep * t.between(0.7, 1.3)) {
+    const q = at(s), hw = t0 + (t1 - t0) * s;
+    rings.push(`M${n(q.x - hw)} ${n(q.y)}l${n(hw * 2)} ${n(-hw * (p.kind === 'date' ? 0.45 : 0.2))}`);
+  }
+  const spines = [], leaves = [], fans = [], ribs = [], dead = [];
+  const count = Math.round(t.between(...sp.fronds));
+  const wind = p.wind;                                  // sea breeze from the left, in m of tip offset
+  for (let i = 0; i < count; i++) {
+    // Fronds all round the crown; seen from the side, those towards and away from us are short.
+    const around = (i / count) * Math.PI * 2 + t.between(-0.2, 0.2);
+    const side = Math.cos(around), depth = Math.sin(around);
+    const rise = t.between(-0.5, 1);                       // young fronds stand up, old ones hang
+    const len = t.between(...sp.len) * k * (0.55 + 0.45 * Math.abs(side));
+    if (sp.leaf === 'fan') {
+      // Fan leaves sit round a ball: young ones stand up, old ones hang. Each is a short
+      // petiole and a pleated blade with torn, drooping tips.
+      const el = t.between(-1.1, 1.35);
+      const dirx = Math.cos(el) * side, diry = -Math.sin(el);
+      const reach = t.between(0.7, 1.1) * k;
+      const ex = topX + dirx * reach + wind * k * 0.2, ey = topY + diry * reach * 0.85;
+      spines.push(`M${n(topX)} ${n(topY)}L${n(ex)} ${n(ey)}`);
+      const a = Math.atan2(diry, dirx) + (el < 0 ? 0.25 * Math.sign(dirx || 1) : 0);
+      const r = t.between(0.85, 1.25) * k, pleats = 13, spread = t.between(1.6, 2.2) * (0.55 + 0.45 * Math.abs(depth));
+      let d = `M${n(ex)} ${n(ey)}`;
+      for (let j = 0; j <= pleats; j++) {
+        const b2 = a + (j / pleats - 0.5) * spread;
+        const rr = r * (j % 2 ? 0.84 : 1) * t.between(0.92, 1.06);
+        const tipX = ex + Math.cos(b2) * rr, tipY = ey + Math.sin(b2) * rr + rr * 0.22;
+        d += `L${n(tipX)} ${n(tipY)}`;
+        if (j % 2 === 0) ribs.push(`M${n(tipX)} ${n(tipY)}l${n(Math.cos(b2) * 0.12 * k)} ${n(0.35 * k)}`);
+      }
+      fans.push(d + 'Z');
+      continue;
+    }
+    const flat = Math.abs(side);
+    const dx0 = side, dy0 = -rise * 0.45 - 0.15 * (1 - flat);
+    const mx = topX + dx0 * len * 0.55 + wind * k * 0.3, my = topY + dy0 * len * 0.55 - len * (sp.stiff ? 0.14 : 0.08);
+    const droop = sp.droop * (0.6 + 0.4 * (1 - rise)) * (0.7 + 0.3 * flat);
+    const ex = topX + dx0 * len * (1 - droop * 0.35) + wind * k, ey = topY + len * (droop * 0.8 - rise * 0.25) + (depth > 0 ? 0.1 * len : 0);
     spines.push(`M${n(topX)} ${n(topY)}Q${n(mx)} ${n(my)} ${n(ex)} ${n(ey)}`);
-    const steps = 20;
+    const steps = Math.max(8, Math.round(len / 3));
     for (let s = 2; s <= steps; s++) {
-      const t = s / steps;
-      const px = (1 - t) * (1 - t) * topX + 2 * (1 - t) * t * mx + t * t * ex;
-      const py = (1 - t) * (1 - t) * topY + 2 * (1 - t) * t * my + t * t * ey;
-      const dx = 2 * (1 - t) * (mx - topX) + 2 * t * (ex - mx);
-      const dy = 2 * (1 - t) * (my - topY) + 2 * t * (ey - my);
+      const u = s / steps;
+      const px = (1 - u) * (1 - u) * topX + 2 * (1 - u) * u * mx + u * u * ex;
+      const py = (1 - u) * (1 - u) * topY + 2 * (1 - u) * u * my + u * u * ey;
+      const dx = 2 * (1 - u) * (mx - topX) + 2 * u * (ex - mx);
+      const dy = 2 * (1 - u) * (my - topY) + 2 * u * (ey - my);
       const l = Math.hypot(dx, dy) || 1;
-      const leaf = (0.3 + Math.sin(Math.min(1, t * 1.3) * Math.PI) * 0.7) * 30 * scale * between(0.8, 1.15);
+      const leaf = (0.35 + Math.sin(Math.min(1, u * 1.25) * Math.PI) * 0.65) * sp.leaflet * k * t.between(0.75, 1.2);
       for (const sgn of [1, -1]) {
-        // Leaflets run forward along the spine, spread to both sides and sag.
-        const lx = (dx / l) * 0.5 + sgn * (-dy / l) * 0.45;
-        const ly = (dy / l) * 0.5 + sgn * (dx / l) * 0.45 + 0.9;
+        const sag = sp.stiff ? 0.35 : 1.1;
+        const lx = (dx / l) * 0.55 + sgn * (-dy / l) * 0.5;
+        const ly = (dy / l) * 0.55 + sgn * (dx / l) * 0.5 + sag;
         const ll = Math.hypot(lx, ly);
         leaves.push(`M${n(px)} ${n(py)}l${n((lx / ll) * leaf)} ${n((ly / ll) * leaf)}`);
       }
     }
   }
-  return { trunk, rings: rings.join(''), spines: spines.join(''), leaves: leaves.join(''), topX, topY };
-}
-
-function palms(list, id, fill, rim) {
-  emit(`<g id="${id}">`);
-  for (const p of list) {
-    const s = palm(p);
-    emit(`  <g>
-    <path d="${s.trunk}" fill="${fill}"/>
-    <path d="${s.rings}" stroke="${rim}" stroke-width="${n(0.9 * p.scale)}" opacity="0.35"/>
+  if (sp.skirt) {
+    // Dead fronds hang against the trunk under the crown: a ragged skirt, fullest at the top.
+    const sk = t.between(1.6, 2.6) * k, sw = t.between(0.32, 0.42) * k;
+    let d = `M${n(topX - sw)} ${n(topY + 0.3 * k)}`;
+    const strands = 9;
+    for (let j = 0; j <= strands; j++) {
+      const u = j / strands, along = sk * (0.75 + 0.25 * Math.sin(u * Math.PI)) * t.between(0.85, 1.1);
+      d += `L${n(topX + (u - 0.5) * sw * (1.1 - 0.3 * Math.sin(u * Math.PI)))} ${n(topY + along)}`;
+    }
+    dead.push(`${d}L${n(topX + sw)} ${n(topY + 0.3 * k)}Z`);
+  }
+  const nuts = [];
+  if (sp.nuts) for (let i = 0; i < 5; i++) nuts.push(`<circle cx="${n(topX + t.between(-0.35, 0.35) * k)}" cy="${n(topY + t.between(0.15, 0.5) * k)}" r="${n(0.13 * k)}"/>`);
+  const sw = Math.max(0.8, (sp.leaf === 'fan' ? 0.06 : 0.07) * k);
+  const fill = p.fill, rim = p.rim;
+  return `  <g id="${p.name}">
+    <path d="${trunk}" fill="${fill}"/>
+    <path d="${rings.join('')}" stroke="${rim}" stroke-width="${n(Math.max(0.5, 0.025 * k))}" opacity="0.16"/>
+    ${dead.length ? `<path d="${dead.join('')}" fill="${fill}"/><path d="${dead.join('')}" fill="#a0605a" opacity="0.18"/>` : ''}
     <g stroke="${fill}" fill="none" stroke-linecap="round">
-      <path d="${s.spines}" stroke-width="${n(2.6 * p.scale)}"/>
-      <path d="${s.leaves}" stroke-width="${n(2.4 * p.scale)}"/>
+      <path d="${spines.join('')}" stroke-width="${n(sw * 1.2)}"/>
+      ${leaves.length ? `<path d="${leaves.join('')}" stroke-width="${n(sw)}"/>` : ''}
+      ${fans.length ? `<path d="${fans.join('')}" fill="${fill}" stroke-width="${n(Math.max(0.6, 0.04 * k))}"/>` : ''}
     </g>
-    <path d="${s.spines}" stroke="${rim}" stroke-width="${n(0.7 * p.scale)}" fill="none" opacity="0.22"/>
-    <ellipse cx="${n(s.topX)}" cy="${n(s.topY + 3 * p.scale)}" rx="${n(8 * p.scale)}" ry="${n(6 * p.scale)}" fill="${fill}"/>
-  </g>`);
-  }
-  emit('</g>');
+    ${ribs.length ? `<path d="${ribs.join('')}" stroke="${fill}" stroke-width="${n(Math.max(0.5, 0.03 * k))}" fill="none"/>` : ''}
+    ${sp.leaf === 'fan' ? '' : `<path d="${spines.join('')}" stroke="${rim}" stroke-width="${n(Math.max(0.4, sw * 0.35))}" fill="none" opacity="0.2"/>`}
+    <g fill="${fill}">${nuts.join('')}<ellipse cx="${n(topX)}" cy="${n(topY + 0.1 * k)}" rx="${n(t1 * 2.2)}" ry="${n(t1 * 1.6)}"/></g>
+  </g>`;
 }
 
+// Along the promenade, and on the quay in front of the hotels; farthest first.
+const PALMS = [
+  { name: 'palm-e2', kind: 'fan', x: 1232, d: 53, h: 18, lean: -0.6, bend: 0.3, wind: 0.2, fill: '#241232', rim: '#ffa07a' },
+  { name: 'palm-e4', kind: 'fan', x: 1650, d: 52, h: 16.5, lean: 0.5, bend: -0.3, wind: 0.2, fill: '#241232', rim: '#ffa07a' },
+  { name: 'palm-e1', kind: 'date', x: 978, d: 51, h: 9, lean: -0.2, bend: 0.1, wind: 0.3, fill: '#1f0f2c', rim: '#ff9a7a' },
+  { name: 'palm-e3', kind: 'coconut', x: 1470, d: 50, h: 12.5, lean: 1.6, bend: 0.8, wind: 0.5, fill: '#1f0f2c', rim: '#ff9a7a' },
+  { name: 'palm-w2', kind: 'fan', x: 548, d: 23, h: 10.5, lean: -0.5, bend: -0.35, wind: 0.3, fill: '#170a22', rim: '#ff9a7a' },
+  { name: 'palm-w1', kind: 'coconut', x: 40, d: 21, h: 10.5, lean: 1.8, bend: 0.9, wind: 0.6, fill: '#170a22', rim: '#ff9a7a' },
+];
+
 // ---------------------------------------------------------------------------------------------
-// The promenade: a low sea wall, a railing and street lamps, all receding to the left.
+// The promenade: pavement, the railing along the bay wall, lamps and palms.
 const lamps = [];
+function lamp(x, d, hgt, id) {
+  const k = kAt(d), base = yAt(d, KERB_Z), top = base - hgt * k;
+  const arm = 0.9 * k;
+  lamps.push({ x: x + arm, y: top + 0.25 * k, d, base });
+  return `<g id="${id}">
+    <path d="M${n(x)} ${n(base)}V${n(top)}q0 ${n(-0.3 * k)} ${n(0.3 * k)} ${n(-0.3 * k)}h${n(arm - 0.3 * k)}" stroke="#1d1030" stroke-width="${n(Math.max(1.4, 0.14 * k))}" fill="none"/>
+    <path d="M${n(x - 0.14 * k)} ${n(base)}h${n(0.28 * k)}v${n(-0.6 * k)}h${n(-0.28 * k)}Z" fill="#1d1030"/>
+    <circle cx="${n(x + arm)}" cy="${n(top + 0.25 * k)}" r="${n(2.6 * k)}" fill="url(#lampHalo)"/>
+    <path d="M${n(x + arm - 0.3 * k)} ${n(top - 0.1 * k)}h${n(0.6 * k)}l${n(-0.08 * k)} ${n(0.3 * k)}h${n(-0.44 * k)}Z" fill="#fff1d6" ${fx('glow', x + arm - 0.3 * k, top - 0.1 * k, 0.6 * k, 0.3 * k)}/>
+  </g>`;
+}
+
 function promenade() {
-  // Sea wall along the bay, then the pavement in front of the shops.
-  let wall = `M0 ${n(kerb(0) - 12)}`;
-  for (let x = 0; x <= 920; x += 40) wall += `L${x} ${n(kerb(x) - 12)}`;
-  wall += `L920 ${n(kerb(920))}L0 ${n(kerb(0))}Z`;
-  let pave = `M880 ${n(kerb(880) - 16)}`;
-  for (let x = 920; x <= W; x += 40) pave += `L${x} ${n(kerb(x) - 16)}`;
-  pave += `L${W} ${n(kerb(W))}L880 ${n(kerb(880))}Z`;
+  const k = kAt(RAIL_D);
   emit(`<g id="promenade">
-  <path d="${pave}" fill="url(#pavement)"/>
-  <path d="${wall}" fill="#1d1230"/>
-  <path d="M0 ${n(kerb(0) - 12)}L920 ${n(kerb(920) - 12)}" stroke="#ff8f8a" stroke-width="1.2" opacity="0.45"/>`);
-  // Railing: posts and two rails.
+  <rect x="0" y="${n(PROM_EDGE)}" width="${W}" height="${n(KERB_TOP - PROM_EDGE)}" fill="url(#pavement)"/>`);
+  // The railing: posts every 1.6 m, a handrail and two rails, on the bay wall's coping.
   const posts = [];
-  for (let x = 6; x < 900; x += 22 + x * 0.02) {
-    const y = kerb(x) - 12, h = 14 + x * 0.01;
-    posts.push(`M${n(x)} ${n(y)}V${n(y - h)}`);
+  const rail = z => yAt(RAIL_D, KERB_Z + z);
+  for (let x = 8; x < W; x += 1.6 * k) posts.push(`M${n(x)} ${n(PROM_EDGE)}V${n(rail(1.05))}`);
+  emit(`  <rect x="0" y="${n(PROM_EDGE - 0.25 * k)}" width="${W}" height="${n(0.25 * k)}" fill="#2a1a3a"/>
+  <path d="${posts.join('')}" stroke="#1c1030" stroke-width="${n(0.08 * k)}"/>
+  <path d="M0 ${n(rail(1.05))}H${W}" stroke="#1c1030" stroke-width="${n(0.07 * k)}"/>
+  <path d="M0 ${n(rail(0.7))}H${W}M0 ${n(rail(0.35))}H${W}" stroke="#1c1030" stroke-width="${n(0.035 * k)}"/>
+  <path d="M0 ${n(rail(1.05) - 1)}H${W}" stroke="#ffb89a" stroke-width="0.7" opacity="0.5"/>`);
+  // Paving: joints along the promenade close up with distance; those across it run to the
+  // vanishing point straight ahead.
+  const joints = [];
+  for (let d = KERB_D + 0.7; d < 17; d += 0.9) joints.push(`M0 ${n(yAt(d, KERB_Z))}H${W}`);
+  for (let X = -34; X < 14; X += 1.8) {
+    const xa = VP_X + X * kAt(KERB_D), xb = VP_X + X * kAt(RAIL_D);
+    joints.push(`M${n(xa)} ${n(KERB_TOP)}L${n(xb)} ${n(PROM_EDGE)}`);
   }
-  emit(`  <path d="${posts.join('')}" stroke="#2c1a40" stroke-width="1.6"/>
-  <path d="M0 ${n(kerb(0) - 26)}L900 ${n(kerb(900) - 35)}M0 ${n(kerb(0) - 19)}L900 ${n(kerb(900) - 23)}" stroke="#3a2452" stroke-width="1.3"/>`);
-  for (const x of [80, 250, 450, 690]) {
-    const base = kerb(x) - 12, h = 70 + x * 0.09;
-    lamps.push({ x, y: base - h, base });
-    emit(`  <path d="M${x} ${n(base)}V${n(base - h)}q0 -6 8 -6h6" stroke="#25173a" stroke-width="${n(2 + x * 0.002)}" fill="none"/>
-  <circle cx="${x + 14}" cy="${n(base - h - 4)}" r="${n(28 + x * 0.03)}" fill="url(#lampHalo)"/>
-  <circle cx="${x + 14}" cy="${n(base - h - 4)}" r="2.4" fill="#fff1d6"/>`);
-  }
-  // Tall lamps on the shop side, nearer and brighter.
-  for (const x of [1010, 1450]) {
-    const base = kerb(x) - 10, h = 250;
-    lamps.push({ x, y: base - h, base });
-    emit(`  <path d="M${x} ${n(base)}V${n(base - h)}q0 -10 14 -10h16" stroke="#1c1030" stroke-width="4" fill="none"/>
-  <circle cx="${x + 30}" cy="${n(base - h - 6)}" r="70" fill="url(#lampHalo)"/>
-  <path d="M${x + 20} ${n(base - h - 8)}h20v5h-20z" fill="#fff1d6" filter="url(#bloom)"/>`);
-  }
+  emit(`  <path d="${joints.join('')}" stroke="#160c20" stroke-width="0.8" opacity="0.35"/>`);
   emit('</g>');
-}
-
-// ---------------------------------------------------------------------------------------------
-// The road: wet asphalt carrying smeared reflections of everything above it.
-function road() {
-  let top = `M0 ${n(kerb(0))}`;
-  for (let x = 0; x <= W; x += 40) top += `L${x} ${n(kerb(x))}`;
-  const slope = (kerb(W) - kerb(0)) / W;
-  emit(`<g id="road">
-  <path d="${top}L${W} ${H}L0 ${H}Z" fill="url(#road)"/>
-  <!-- Everything above the kerb, mirrored in the wet asphalt. The mirror follows the kerb's
-       slope but keeps verticals vertical, as reflections in a flat road do. -->
-  <g mask="url(#roadFade)" opacity="0.75">
-   <g mask="url(#puddles)">
-    <g filter="url(#wet)">
-      <use href="#upper-world" transform="matrix(1 ${n(2 * slope * 1000) / 1000} 0 -1 0 ${n(2 * kerb(0))})"/>`);
-  // Light sources smear into long streaks, well past their mirror image.
+  emit('<g id="lamps">');
+  const at = [[150, 0], [440, 1], [852, 2], [1236, 3], [1540, 4]];
+  for (const [x, i] of at) emit(lamp(x, RAIL_D - 0.6, 5.2, `lamp-${i}`));
+  // Under each lamp a pool of light on the wet paving, and the lamp itself mirrored in it.
+  const pools = [];
   for (const l of lamps) {
-    emit(`      <rect x="${l.x + 8}" y="${n(l.base + 10)}" width="12" height="${n(170 + l.x * 0.1)}" fill="#ffc58a" opacity="0.6"/>`);
+    const pk = kAt(l.d);
+    pools.push(`<ellipse cx="${n(l.x)}" cy="${n(yAt(l.d - 2.2, KERB_Z))}" rx="${n(3.2 * pk)}" ry="${n(yAt(l.d - 4.4, KERB_Z) - yAt(l.d, KERB_Z))}" fill="#ffb878" opacity="0.3"/>`);
+    pools.push(`<rect x="${n(l.x - 0.25 * pk)}" y="${n(PROM_EDGE + 2)}" width="${n(0.5 * pk)}" height="${n(KERB_TOP - PROM_EDGE - 4)}" fill="#ffd0a0" opacity="0.35"/>`);
   }
-  for (const t of towers) {
-    emit(`      <rect x="${t.x + 8}" y="${n(t.base + 12)}" width="${t.w - 16}" height="110" fill="#ffb06b" opacity="0.35"/>`);
-  }
-  emit(`      <rect x="1330" y="${n(kerb(1340) + 70)}" width="30" height="160" fill="#ff589d" opacity="0.6"/>
-    </g>
-   </g>
-  </g>
-  <path d="${top}" stroke="#ffb38a" stroke-width="1.5" fill="none" opacity="0.4"/>`);
-  // Glossy ripples where the water lies thickest.
-  const glints = [];
-  for (let i = 0; i < 70; i++) {
-    const y = between(kerb(800) + 40, H - 10), x = between(0, W);
-    const w = between(30, 140);
-    glints.push(`<ellipse cx="${n(x)}" cy="${n(y)}" rx="${n(w)}" ry="${n(between(1, 2.5))}" fill="#ffa3b8" opacity="${n(between(0.03, 0.09))}"/>`);
-  }
-  // The painted edge line, a lane's width out from the kerb.
-  let line = '';
-  for (let x = 0; x <= W; x += 40) line += `${x ? 'L' : 'M'}${x} ${n(kerb(x) + 30 + x * 0.02)}`;
-  emit(`  <g filter="url(#blur2)">${glints.join('')}</g>
-  <path d="${line}" stroke="#e8d2e0" stroke-width="2.2" fill="none" opacity="0.16"/>
-</g>`);
+  emit(`  <g ${fx('blur4', 0, PROM_EDGE - 20, W, KERB_TOP - PROM_EDGE + 40)}>${pools.join('')}</g>`);
+  emit('</g>');
+  emit('<g id="palms-near">');
+  for (const p of PALMS) if (p.d <= RAIL_D) emit(palm(p));
+  emit('</g>');
+  // The kerb: its face catching the street light.
+  const stones = [];
+  for (let x = 40; x < W; x += kAt(KERB_D)) stones.push(`M${n(x)} ${n(KERB_TOP)}V${n(KERB_FOOT)}`);
+  emit(`<rect x="0" y="${n(KERB_TOP)}" width="${W}" height="${n(KERB_FOOT - KERB_TOP)}" fill="#3c2640"/>
+<path d="${stones.join('')}" stroke="#1e1226" stroke-width="1.2" opacity="0.6"/>
+<path d="M0 ${n(KERB_TOP)}H${W}" stroke="#ffb48e" stroke-width="1" opacity="0.45"/>`);
 }
 
 // ---------------------------------------------------------------------------------------------
-// The car: a low mid-engined coupe in profile, nose to the left, lights on. Its upper
-// surfaces mirror the sunset down to the shoulder crease; below the crease it mirrors the dark
-// street, with smears of neon.
-const CAR_SHIFT = -44, CAR_LIFT = -12;   // keeps the tail inside a 16:10 crop
-const wheels = [{ x: 1010 }, { x: 1500 }];
-const TYRE = 68, WHEEL_Y = GROUND - TYRE;
-// The silhouette's upper edge, tail to nose; the body closes it along the sills and arches.
+// The car: a low mid-engined coupe in profile, nose to the left, lights on, drawn in the
+// coordinates it was designed in (tyres on y 888) and moved onto the road.
+const CAR_DX = -24, CAR_DY = GROUND - 888;
+const TYRE = 68, WHEEL_Y = 888 - TYRE;
+const wheels = [{ name: 'front', x: 1010, phase: 0.31 }, { name: 'rear', x: 1500, phase: 1.02 }];
 const topLine = 'M1664 712L1640 708C1590 700 1540 688 1480 676C1440 668 1400 660 1350 658' +
   'C1320 657 1296 662 1278 670C1240 690 1196 718 1150 736C1100 740 1060 736 1010 736' +
   'C955 738 900 766 860 790C842 798 832 812 830 826';
@@ -578,16 +882,18 @@ const bodyPath = 'M842 864L948 864A76 76 0 1 1 1072 864L1438 864A76 76 0 1 1 156
 const crease = 'M838 814C960 794 1100 778 1240 770C1380 762 1520 750 1664 738';
 const glassPath = 'M1170 744C1206 722 1248 694 1284 680C1322 668 1372 665 1412 670' +
   'C1444 674 1474 688 1498 702C1400 714 1280 730 1170 744Z';
+// The outline's extent in design coordinates: nose to wing tip, roof to tyres.
+const CAR_BOX = { x0: 828, x1: 1670, y0: 657, y1: 888 };
 
 function carDefs() {
   emit(`<defs>
   <clipPath id="carClip"><path d="${bodyPath}"/></clipPath>
   <clipPath id="glassClip"><path d="${glassPath}"/></clipPath>
-  <linearGradient id="carBody" x1="0" y1="650" x2="0" y2="${GROUND}" gradientUnits="userSpaceOnUse">
-    <stop offset="0" stop-color="#2a1233"/>
-    <stop offset="0.35" stop-color="#170a20"/>
-    <stop offset="0.75" stop-color="#0b0611"/>
-    <stop offset="1" stop-color="#1e0d27"/>
+  <linearGradient id="carBody" x1="0" y1="650" x2="0" y2="888" gradientUnits="userSpaceOnUse">
+    <stop offset="0" stop-color="#2e1438"/>
+    <stop offset="0.35" stop-color="#1a0b24"/>
+    <stop offset="0.7" stop-color="#140a1e"/>
+    <stop offset="1" stop-color="#2a1434"/>
   </linearGradient>
   <linearGradient id="carSky" x1="0" y1="655" x2="0" y2="815" gradientUnits="userSpaceOnUse">
     <stop offset="0" stop-color="#ffcfae"/>
@@ -597,10 +903,16 @@ function carDefs() {
     <stop offset="0.82" stop-color="#2a0f35"/>
     <stop offset="1" stop-color="#1a0a24"/>
   </linearGradient>
+  <!-- Below the crease the flank mirrors the wet street and the shop lights across it. -->
+  <linearGradient id="carStreet" x1="0" y1="790" x2="0" y2="866" gradientUnits="userSpaceOnUse">
+    <stop offset="0" stop-color="#ff6a9a" stop-opacity="0"/>
+    <stop offset="0.55" stop-color="#c0407a" stop-opacity="0.22"/>
+    <stop offset="1" stop-color="#ff8a7a" stop-opacity="0.38"/>
+  </linearGradient>
   <linearGradient id="carShade" x1="820" y1="0" x2="1664" y2="0" gradientUnits="userSpaceOnUse">
     <stop offset="0" stop-color="#0b0611" stop-opacity="0"/>
-    <stop offset="0.45" stop-color="#0b0611" stop-opacity="0.25"/>
-    <stop offset="1" stop-color="#0b0611" stop-opacity="0.65"/>
+    <stop offset="0.5" stop-color="#0b0611" stop-opacity="0.2"/>
+    <stop offset="1" stop-color="#0b0611" stop-opacity="0.5"/>
   </linearGradient>
   <linearGradient id="carGlass" x1="0" y1="664" x2="0" y2="744" gradientUnits="userSpaceOnUse">
     <stop offset="0" stop-color="#ffa9a8"/>
@@ -623,131 +935,181 @@ function carDefs() {
     <stop offset="0.9" stop-color="#4a4058"/>
     <stop offset="1" stop-color="#1a1424"/>
   </radialGradient>
-  <linearGradient id="beam" x1="840" y1="0" x2="330" y2="0" gradientUnits="userSpaceOnUse">
-    <stop offset="0" stop-color="#eaf1ff" stop-opacity="0.32"/>
-    <stop offset="0.5" stop-color="#c9d6ff" stop-opacity="0.08"/>
+  <linearGradient id="beam" x1="840" y1="0" x2="260" y2="0" gradientUnits="userSpaceOnUse">
+    <stop offset="0" stop-color="#eaf1ff" stop-opacity="0.42"/>
+    <stop offset="0.5" stop-color="#c9d6ff" stop-opacity="0.14"/>
     <stop offset="1" stop-color="#c9d6ff" stop-opacity="0"/>
   </linearGradient>
 </defs>`);
 }
 
+// A wheel: five split spokes at their own angle (the wheels do not turn together), the brake
+// disc and the caliper behind them, which stays put.
 function wheel(w) {
   const cy = WHEEL_Y;
   const spokes = [];
   for (let i = 0; i < 5; i++) {
-    const a = (i / 5) * Math.PI * 2 - Math.PI / 2 + 0.2;
+    const a = (i / 5) * Math.PI * 2 + w.phase;
     for (const d of [-0.13, 0.13]) {
       spokes.push(`M${n(w.x + Math.cos(a) * 12)} ${n(cy + Math.sin(a) * 12)}L${n(w.x + Math.cos(a + d) * 47)} ${n(cy + Math.sin(a + d) * 47)}`);
     }
   }
+  const bolts = [];
+  for (let i = 0; i < 5; i++) {
+    const a = (i / 5) * Math.PI * 2 + w.phase + Math.PI / 5;
+    bolts.push(`<circle cx="${n(w.x + Math.cos(a) * 8.5)}" cy="${n(cy + Math.sin(a) * 8.5)}" r="1.4"/>`);
+  }
+  // The caliper grips the disc ahead of the front axle and behind the rear one.
+  const cal = w.name === 'front' ? [-Math.PI * 0.78, -Math.PI * 0.55] : [-Math.PI * 0.45, -Math.PI * 0.22];
+  const arc = (a, r) => `${n(w.x + Math.cos(a) * r)} ${n(cy + Math.sin(a) * r)}`;
   return `  <g>
-    <circle cx="${w.x}" cy="${cy}" r="${TYRE}" fill="#0a0710"/>
+    <circle cx="${w.x}" cy="${cy}" r="${TYRE}" fill="#0d0913"/>
     <circle cx="${w.x}" cy="${cy}" r="${TYRE - 6}" fill="none" stroke="#2c2238" stroke-width="3"/>
     <path d="M${w.x - 58} ${cy - 22}A62 62 0 0 1 ${w.x + 10} ${cy - 62}" stroke="#ff9f8a" stroke-width="2" fill="none" opacity="0.35"/>
     <circle cx="${w.x}" cy="${cy}" r="51" fill="url(#rimMetal)"/>
     <circle cx="${w.x}" cy="${cy}" r="46" fill="#100b18"/>
     <circle cx="${w.x}" cy="${cy}" r="37" fill="url(#disc)"/>
-    <path d="M${w.x + 14} ${cy - 35}A38 38 0 0 1 ${w.x + 36} ${cy - 12}" stroke="#ff589d" stroke-width="11" fill="none" stroke-linecap="round"/>
+    <path d="M${arc(cal[0], 38)}A38 38 0 0 1 ${arc(cal[1], 38)}" stroke="#ff589d" stroke-width="11" fill="none" stroke-linecap="round"/>
     <path d="${spokes.join('')}" stroke="#a99cbd" stroke-width="6" stroke-linecap="round"/>
     <path d="${spokes.join('')}" stroke="#f4ecff" stroke-width="1.4" opacity="0.55"/>
     <circle cx="${w.x}" cy="${cy}" r="13" fill="#9a8dad"/>
-    <circle cx="${w.x}" cy="${cy}" r="6" fill="#221a2e"/>
+    <g fill="#3a304a">${bolts.join('')}</g>
+    <circle cx="${w.x}" cy="${cy}" r="4.5" fill="#221a2e"/>
     <path d="M${w.x - 44} ${cy - 22}A49 49 0 0 1 ${w.x + 14} ${cy - 47}" stroke="#ffd0b0" stroke-width="2.2" fill="none" opacity="0.75"/>
+    <path d="M${w.x - 30} ${cy + 52}A60 60 0 0 0 ${w.x + 34} ${cy + 51}" stroke="#ff8fb0" stroke-width="1.6" fill="none" opacity="0.35"/>
   </g>`;
 }
 
 function car() {
   carDefs();
-  emit(`<g id="car" transform="translate(${CAR_SHIFT} ${CAR_LIFT})">
-  <!-- Headlight beam spilling over the wet road ahead. -->
-  <path d="M838 826L330 846L330 934L838 874Z" fill="url(#beam)" filter="url(#blur10)"/>
-  <!-- Contact shadow. -->
-  <ellipse cx="1250" cy="${GROUND}" rx="440" ry="16" fill="#040208" opacity="0.9" filter="url(#blur10)"/>
-  <ellipse cx="1010" cy="${GROUND}" rx="70" ry="6" fill="#020104" filter="url(#blur2)"/>
-  <ellipse cx="1500" cy="${GROUND}" rx="70" ry="6" fill="#020104" filter="url(#blur2)"/>
+  emit(`<g id="car" transform="translate(${CAR_DX} ${CAR_DY})">
   <!-- Wheel wells. -->
   <circle cx="1010" cy="${WHEEL_Y}" r="74" fill="#060409"/>
   <circle cx="1500" cy="${WHEEL_Y}" r="74" fill="#060409"/>
 ${wheels.map(wheel).join('\n')}
-  <!-- Paint: dark flank, sunset on everything above the crease, shade towards the tail. -->
+  <!-- Paint: sunset on everything above the crease, the lit street below it, shade to the tail. -->
   <path d="${bodyPath}" fill="url(#carBody)"/>
   <g clip-path="url(#carClip)">
     <path d="M800 600H1680V738L1664 738C1520 750 1380 762 1240 770C1100 778 960 794 838 814L800 814Z" fill="url(#carSky)"/>
-    <path d="${crease}" transform="translate(0 5)" stroke="#ff6aa0" stroke-width="7" fill="none" opacity="0.55" filter="url(#blur4)"/>
+    <rect x="800" y="780" width="880" height="100" fill="url(#carStreet)"/>
+    <path d="${crease}" transform="translate(0 5)" stroke="#ff6aa0" stroke-width="7" fill="none" opacity="0.55" ${fx('blur4', 834, 738, 834, 86)}/>
     <path d="${crease}" transform="translate(0 3)" stroke="#ff8fb0" stroke-width="1.5" fill="none" opacity="0.6"/>
-    <!-- Street lights smeared along the flank. -->
-    <ellipse cx="1290" cy="806" rx="110" ry="9" fill="#ff589d" opacity="0.3" filter="url(#blur4)"/>
-    <ellipse cx="1080" cy="820" rx="70" ry="7" fill="#ffb06b" opacity="0.28" filter="url(#blur4)"/>
-    <ellipse cx="1580" cy="790" rx="50" ry="8" fill="#b77bff" opacity="0.3" filter="url(#blur4)"/>
+    <!-- Street lights and shop fronts smeared along the flank. -->
+    <ellipse cx="1290" cy="806" rx="120" ry="9" fill="#ff589d" opacity="0.34" ${fx('blur4', 1170, 797, 240, 18)}/>
+    <ellipse cx="1090" cy="822" rx="80" ry="7" fill="#ffb06b" opacity="0.32" ${fx('blur4', 1010, 815, 160, 14)}/>
+    <ellipse cx="1580" cy="790" rx="50" ry="8" fill="#b77bff" opacity="0.3" ${fx('blur4', 1530, 782, 100, 16)}/>
+    <ellipse cx="1250" cy="842" rx="150" ry="6" fill="#ffa07a" opacity="0.25" ${fx('blur4', 1100, 836, 300, 12)}/>
     <path d="M1072 852H1438" stroke="#ff8fb0" stroke-width="1.2" opacity="0.5"/>
     <rect x="800" y="600" width="880" height="300" fill="url(#carShade)"/>
   </g>
-  <!-- Shoulder crease, arch lips and the rim light along the roof. -->
   <g clip-path="url(#carClip)" fill="none">
     <path d="${crease}" stroke="#ffc7a0" stroke-width="1.6" opacity="0.9"/>
     <path d="M1410 746C1460 734 1530 728 1610 726" stroke="#ffd6b8" stroke-width="2" opacity="0.55"/>
   </g>
   <path d="M944 790A76 76 0 0 1 1076 790" stroke="#ffb59a" stroke-width="1.4" fill="none" opacity="0.6"/>
   <path d="M1434 790A76 76 0 0 1 1566 790" stroke="#ffb59a" stroke-width="1.4" fill="none" opacity="0.5"/>
-  <path d="${topLine}" stroke="#ff6aa0" stroke-width="8" fill="none" opacity="0.6" filter="url(#blur4)"/>
+  <path d="${topLine}" stroke="#ff6aa0" stroke-width="8" fill="none" opacity="0.6" ${fx('blur4', 826, 653, 842, 177)}/>
   <path d="${topLine}" stroke="#ffe6cc" stroke-width="2" fill="none"/>
   <!-- Side skirt, door and the big intake ahead of the rear wheel. -->
   <path d="M1072 856L1438 856L1438 864L1072 864Z" fill="#060409"/>
   <path d="M1186 742C1196 780 1200 816 1196 852" stroke="#060409" stroke-width="1.6" fill="none"/>
   <path d="M1330 786C1380 774 1420 770 1446 772C1440 800 1436 826 1432 846C1400 838 1366 818 1330 786Z" fill="#07040b"/>
   <path d="M1330 786C1380 774 1420 770 1446 772" stroke="#ffb29a" stroke-width="1.6" fill="none" opacity="0.8"/>
-  <!-- Door handle, flush in the flank. -->
   <path d="M1268 760H1306" stroke="#060409" stroke-width="3" stroke-linecap="round"/>
   <path d="M1268 757.5H1306" stroke="#ff9fb0" stroke-width="0.8" opacity="0.6"/>
   <!-- Rear diffuser and the exhaust's hot glow. -->
   <path d="M1566 852H1640L1634 866H1568Z" fill="#060409"/>
   <path d="M1584 852V866M1600 852V866M1616 852V866" stroke="#2a1e36" stroke-width="2"/>
-  <ellipse cx="1628" cy="848" rx="9" ry="4" fill="#ff9a5c" filter="url(#bloom)" opacity="0.8"/>
+  <ellipse cx="1628" cy="848" rx="9" ry="4" fill="#ff9a5c" ${fx('glow', 1619, 844, 18, 8)} opacity="0.8"/>
   <!-- Glass, its pillar and a streak of sky. -->
   <path d="${glassPath}" fill="url(#carGlass)"/>
   <path d="M1416 662L1442 712" stroke="#0d0615" stroke-width="9" clip-path="url(#glassClip)"/>
   <path d="M1236 716L1296 676L1326 672L1268 712Z" fill="url(#glassStreak)"/>
+  <!-- Door mirror. -->
   <path d="M1180 732C1184 722 1198 718 1212 720L1214 734C1202 736 1190 736 1180 732Z" fill="#1c0d26"/>
   <path d="M1182 728C1188 722 1200 720 1212 721" stroke="#ffc09e" stroke-width="1.2" fill="none"/>
   <!-- Tail: wing lip and the red light bar. -->
   <path d="M1598 705L1668 700L1670 709L1602 712Z" fill="#110815"/>
   <path d="M1598 705L1668 700" stroke="#ffc2a2" stroke-width="1.2"/>
-  <path d="M1650 726L1662 728L1661 754L1651 752Z" fill="#ff3a6e" filter="url(#bloom)"/>
-  <ellipse cx="1664" cy="740" rx="36" ry="20" fill="#ff2f6e" opacity="0.4" filter="url(#blur10)"/>
+  <path d="M1650 726L1662 728L1661 754L1651 752Z" fill="#ff3a6e" ${fx('glow', 1650, 726, 12, 28)}/>
+  <ellipse cx="1664" cy="740" rx="36" ry="20" fill="#ff2f6e" opacity="0.4" ${fx('blur10', 1628, 720, 72, 40)}/>
   <!-- Nose: intake, splitter and the headlight blade. -->
   <path d="M840 840C880 846 930 848 950 846L948 856L842 858Z" fill="#060409"/>
   <path d="M832 864L950 864L948 870L838 870Z" fill="#060409"/>
-  <path d="M834 810C858 802 890 795 924 790L922 797C890 802 860 808 836 815Z" fill="#f2f6ff" filter="url(#bloom)"/>
-  <ellipse cx="846" cy="808" rx="44" ry="14" fill="#dce6ff" opacity="0.5" filter="url(#blur10)"/>
+  <path d="M834 810C858 802 890 795 924 790L922 797C890 802 860 808 836 815Z" fill="#f2f6ff" ${fx('glow', 834, 790, 90, 25)}/>
+  <ellipse cx="846" cy="808" rx="44" ry="14" fill="#dce6ff" opacity="0.5" ${fx('blur10', 802, 794, 88, 28)}/>
 </g>`);
 }
 
-// The car's reflection in the wet road: mirrored about the ground line, smeared and fading.
-function carReflection() {
-  const g = GROUND + CAR_LIFT;
-  emit(`<mask id="carFade" maskUnits="userSpaceOnUse" x="0" y="${g}" width="${W}" height="${H - g}">
-  <rect x="0" y="${g}" width="${W}" height="${H - g}" fill="url(#fadeDown)"/>
-</mask>
-<g id="car-reflection" mask="url(#carFade)" opacity="0.5">
-  <g filter="url(#wet)">
-    <use href="#car" transform="translate(0 ${2 * g}) scale(1 -1)"/>
-  </g>
-</g>
-<!-- The lamps themselves smear much further down the wet road. -->
-<g filter="url(#wet)" mask="url(#carFade)">
-  <rect x="${1651 + CAR_SHIFT}" y="${g}" width="10" height="${H - g}" fill="#ff2f6e" opacity="0.6"/>
-  <rect x="${846 + CAR_SHIFT}" y="${g}" width="40" height="${H - g}" fill="#dfe8ff" opacity="0.22"/>
-</g>`);
+// Where the car's parts lie in the picture.
+function carGeometry() {
+  const box = (x0, y0, x1, y1) => ({ x: x0 + CAR_DX, y: y0 + CAR_DY, width: x1 - x0, height: y1 - y0 });
+  return {
+    wheels: wheels.map(w => ({ name: w.name, cx: w.x + CAR_DX, cy: WHEEL_Y + CAR_DY, r: TYRE })),
+    body: box(CAR_BOX.x0, CAR_BOX.y0, CAR_BOX.x1, CAR_BOX.y1),
+  };
 }
 
 // ---------------------------------------------------------------------------------------------
-// Light in the air: the warm haze the shop fronts throw over the street.
-function streetHaze() {
-  emit(`<ellipse cx="1260" cy="${n(kerb(1260) - 20)}" rx="520" ry="70" fill="#ff9a7a" opacity="0.22" filter="url(#blur24)"/>`);
+// The road: wet asphalt mirroring everything above it. A flat mirror shows each thing turned
+// over about its own foot, so the far world flips about the quay, the promenade's palms and
+// lamps about the paving and the car about its tyres; nearer things cover farther ones.
+function road() {
+  const t = tools('road');
+  emit(`<g id="road">
+  <rect x="0" y="${n(KERB_FOOT)}" width="${W}" height="${n(H - KERB_FOOT)}" fill="url(#road)"/>
+  <g clip-path="url(#roadClip)">
+  <g mask="url(#roadFade)">
+   <g mask="url(#puddles)">
+    <g filter="url(#wet)" opacity="0.5">
+      <use href="#far-world" transform="translate(0 ${n(2 * QUAY_Y)}) scale(1 -1)"/>
+      <g transform="translate(0 ${2 * GROUND}) scale(1 -1) translate(${CAR_DX} ${CAR_DY})" fill="#150c20">
+        <path d="${bodyPath}"/>${wheels.map(w => `<circle cx="${w.x}" cy="${WHEEL_Y}" r="${TYRE}"/>`).join('')}
+      </g>
+    </g>
+    <g filter="url(#wet)" opacity="0.8">
+      <use href="#near-world" transform="translate(0 ${n(2 * yAt(RAIL_D, KERB_Z))}) scale(1 -1)"/>`);
+  // Lamps smear into long streaks well past their mirror image; so do the shop fronts.
+  for (const l of lamps) {
+    const my = 2 * l.base - l.y;
+    emit(`      <rect x="${n(l.x - 5)}" y="${n(my - 30)}" width="10" height="${n(H - my + 40)}" fill="#ffc58a" opacity="0.4"/>`);
+  }
+  emit(`      <rect x="1010" y="${n(KERB_FOOT)}" width="190" height="140" fill="#ffc08a" opacity="0.2"/>
+      <rect x="860" y="${n(KERB_FOOT)}" width="120" height="120" fill="#ffa060" opacity="0.2"/>
+      <rect x="1530" y="${n(KERB_FOOT)}" width="140" height="120" fill="#ff4fa0" opacity="0.2"/>
+      <use href="#car" transform="translate(0 ${2 * GROUND}) scale(1 -1)"/>
+    </g>
+   </g>
+  </g>
+  </g>`);
+  // Glints on the ripples where the water lies thickest.
+  const glints = [];
+  for (let i = 0; i < 70; i++) {
+    const y = t.between(KERB_FOOT + 30, H - 6), x = t.between(0, W);
+    const w = t.between(30, 140) * (y - HORIZON) / 250;
+    glints.push(`<ellipse cx="${n(x)}" cy="${n(y)}" rx="${n(w)}" ry="${n(t.between(0.8, 2))}" fill="#ffb3c4" opacity="${n(t.between(0.03, 0.09))}"/>`);
+  }
+  // The edge line of the carriageway, on our side of the car.
+  // A mark on the ground foreshortens: 12 cm across at 5.3 m is a few pixels tall.
+  const lineY0 = yAt(5.36), lineY1 = yAt(5.24);
+  emit(`  <g ${fx('blur2', -150, KERB_FOOT, W + 300, H - KERB_FOOT)}>${glints.join('')}</g>
+  <rect x="0" y="${n(lineY0)}" width="${W}" height="${n(lineY1 - lineY0)}" fill="#e8d2e0" opacity="0.2"/>
+</g>`);
+  // Headlight beam along the road ahead, and the car's contact shadow.
+  // The headlights light the car's own lane ahead of it: a band of road between its far and
+  // near wheel tracks, fading with distance.
+  const far = yAt(CAR_D + 1.7), near = GROUND + 2;
+  emit(`<path d="M${830 + CAR_DX} ${n(far + 6)}L240 ${n(far + 14)}L240 ${n(near - 4)}L${830 + CAR_DX} ${n(near)}Z" fill="url(#beam)" ${fx('blur10', 240, far, 600, near - far)}/>
+<ellipse cx="${1250 + CAR_DX}" cy="${GROUND}" rx="400" ry="7" fill="#040208" opacity="0.75" ${fx('blur4', 826 + CAR_DX, GROUND - 7, 800, 14)}/>
+<ellipse cx="${1010 + CAR_DX}" cy="${GROUND}" rx="62" ry="3.5" fill="#020104" ${fx('blur2', 948 + CAR_DX, GROUND - 4, 124, 8)}/>
+<ellipse cx="${1500 + CAR_DX}" cy="${GROUND}" rx="62" ry="3.5" fill="#020104" ${fx('blur2', 1438 + CAR_DX, GROUND - 4, 124, 8)}/>`);
 }
 
-// Lens: darker corners. There is no film grain: the clouds, ripples and road smears already
-// break up every long gradient, and a grain fine enough to dither costs half again the PNG.
+// Light in the air: the warm haze the shop fronts throw over the street.
+function streetHaze() {
+  emit(`<ellipse cx="1100" cy="${n(QUAY_Y - 30)}" rx="560" ry="60" fill="#ff9a7a" opacity="0.18" ${fx('blur24', 540, QUAY_Y - 90, 1120, 120)}/>`);
+}
+
 function finish() {
   emit(`<rect width="${W}" height="${H}" fill="url(#vignette)"/>`);
 }
@@ -758,30 +1120,33 @@ function scene() {
 <svg xmlns="http://www.w3.org/2000/svg" width="${W}" height="${H}" viewBox="0 0 ${W} ${H}">`);
   defs();
   emit(`<rect width="${W}" height="${H}" fill="#0b0917"/>`);
-  emit('<g id="upper-world">');
+  emit('<g id="far-world">');
   sky();
   farShore();
   bay();
   street();
-  palms([
-    { x: 878, base: kerb(878) - 6, h: 300, lean: -24, scale: 0.85 },
-    { x: 1188, base: kerb(1188) - 4, h: 430, lean: 40, scale: 1.1 },
-    { x: 1572, base: kerb(1572) - 4, h: 540, lean: -50, scale: 1.35 },
-  ], 'palms-street', '#150a20', '#ff9a7a');
   streetHaze();
-  palms([
-    { x: 580, base: kerb(580) - 12, h: 175, lean: 16, scale: 0.5 },
-    { x: 360, base: kerb(360) - 12, h: 145, lean: -12, scale: 0.42 },
-    { x: 170, base: kerb(170) - 12, h: 122, lean: 9, scale: 0.36 },
-  ], 'palms-promenade', '#2a143a', '#ff9a7a');
+  emit('</g>');
+  emit('<g id="near-world">');
   promenade();
   emit('</g>');
   road();
-  carReflection();
   car();
   finish();
+  emit(filterDefs());
   emit('</svg>\n');
 }
 
 scene();
-fs.writeFileSync(process.argv[2] || 'scene.svg', out.join('\n'));
+const target = process.argv[2] || 'scene.svg';
+fs.writeFileSync(target, out.join('\n'));
+const r1 = v => Math.round(v * 10) / 10;
+const round = o => Object.fromEntries(Object.entries(o).map(([k, v]) => [k, typeof v === 'number' ? r1(v) : v]));
+const geo = carGeometry();
+const geometry = {
+  width: W, height: H,
+  wheels: geo.wheels.map(round),
+  body: round(geo.body),
+  sign: round(signs.hotel),
+};
+fs.writeFileSync(path.join(path.dirname(target), 'scene-geometry.json'), JSON.stringify(geometry, null, 2) + '\n');
