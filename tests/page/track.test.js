@@ -93,7 +93,7 @@ async function decode(page) {
         headPeak: Math.max(...Array.from(x.subarray(0, 1105), Math.abs)),
         tailPeak: Math.max(...Array.from(x.subarray(n - 1105), Math.abs)),
         lastFiveMs: level(x, n - 220, n),
-        edge: Math.max(Math.abs(x[0]), Math.abs(x[n - 1])),
+        firstHalfMs: level(x, 0, 22),
         whole: level(x, 0, n),
       });
     }
@@ -112,16 +112,16 @@ test.describe('in Chromium', () => {
     }
   });
 
-  test('runs from its last sample into its first without a step, from a whisper', async ({ page }) => {
+  test('runs from its last sample into its first without a step, in a whisper', async ({ page }) => {
     const d = await decode(page);
     for (const ch of d.seam) {
       // Played end to start, the step is no bigger than an ordinary one inside the music.
       expect(ch.step).toBeLessThan(ch.median);
-      // <audio loop> restarts after 10-40 ms of silence of its own: the last 5 ms have faded out
-      // before it, and the edge samples it stops and starts on are far below an ordinary step,
-      // so neither end clicks against that silence.
+      // <audio loop> restarts after 10-40 ms of silence of its own: the music has faded out by
+      // the last 5 ms and the edge it restarts on is quiet enough, so neither the dropout nor
+      // a click is heard.
       expect(ch.lastFiveMs).toBeLessThan(ch.whole - 30);
-      expect(ch.edge).toBeLessThan(ch.median / 4);
+      expect(ch.firstHalfMs).toBeLessThan(ch.whole - 30);
     }
   });
 

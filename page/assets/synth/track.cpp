@@ -6,14 +6,17 @@
 // with a riser and a tom fill into the crash on the downbeat of bar 1.
 //
 // Every voice is rendered onto circular buffers one loop long, so tails, echoes and reverb that
-// run past the end come back in at the start and the file is one continuous signal end to start.
+// run past the end come back in at the start and the file is one continuous signal end to start;
+// the effects, the bus compressor and the limiter run twice round the loop for the same reason.
 // Only +, -, *, / and sqrt are used on doubles (our own sine and exp below), noise comes from
 // seeded PRNGs, and the buffers are floats summed in a fixed order, so the output is
 // byte-identical on any IEEE-754 machine (build with -ffp-contract=off).
 //
-// Usage: track OUT.wav [STEM_DIR]. With STEM_DIR, each voice is also written there as a 32-bit
-// float WAV at its level in the mix (after the bus limiter), for balancing; the stems sum to the
-// mix.
+// Usage: track OUT.wav [STEM_DIR]. With STEM_DIR, each mixer channel is also written there as a
+// 32-bit float WAV at its level in the mix, through the same bus gain, so the stems sum to the
+// mix; a line on how hard the compressor and limiter worked goes to stdout (the only place a
+// logarithm is taken).
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -274,7 +277,7 @@ void snare(Channel& out, int64_t start, double vel, Noise& rng) {
     ph += f / kRate; if (ph >= 1) ph -= 1;
     ph2 += 1.8 * f / kRate; if (ph2 >= 1) ph2 -= 1;
     crack.run(rng.bipolar());
-    double c = (crack.band + 0.2 * crack.high) * crackEnv;
+    double c = (crack.band + 0.08 * crack.high) * crackEnv;
     // The room swells over 10 ms, holds, then shuts over about 30 ms.
     double target = i < gate ? 1 : 0;
     room += (target - room) * (i < gate ? 0.0023 : 0.0008);
@@ -285,6 +288,25 @@ void snare(Channel& out, int64_t start, double vel, Noise& rng) {
     crackEnv *= crackFall;
     double fade = i < 12 ? i / 12.0 : (length - i < 400 ? (length - i) / 400.0 : 1);
     out.add(start + i, l * vel * fade, r * vel * fade);
+  }
+}
+
+// Clap: three quick bursts of band-passed noise and a short tail, layered on the backbeat.
+void clap(Channel& out, int64_t start, double vel, Noise& rng) {
+  Svf bl(1500, 0.8), br(1650, 0.8);
+  const int64_t length = kRate * 3 / 10;
+  for (int64_t i = 0; i < length; ++i) {
+    double t = static_cast<double>(i) / kRate, env;
+    if (t < 0.02) {
+      double since = t < 0.009 ? t : (t < 0.018 ? t - 0.009 : t - 0.018);
+      env = expo(-since / 0.005);
+    } else {
+      env = 0.7 * expo(-(t - 0.02) / 0.07);
+    }
+    bl.run(rng.bipolar());
+    br.run(rng.bipolar());
+    double g = env * vel * (i < 12 ? i / 12.0 : 1) * (length - i < 400 ? (length - i) / 400.0 : 1);
+    out.add(start + i, (bl.band + 0.3 * bl.high) * g, (br.band + 0.3 * br.high) * g);
   }
 }
 
@@ -632,6 +654,9 @@ void drums(Desk& d) {
     // Backbeat on two and four, with ghost notes and the small roll into bar 9.
     snare(d.ch[kSnare], stepAt(b + 4), human(1.0), rng);
     if (!fill) snare(d.ch[kSnare], stepAt(b + 12), human(1.0), rng);
+    // Bars 9-16 lay a clap over the backbeat.
+    if (lift) clap(d.ch[kSnare], stepAt(b + 4), human(0.8), rng);
+    if (lift && !fill) clap(d.ch[kSnare], stepAt(b + 12), human(0.8), rng);
     if (bar % 4 == 3 && bar != 7 && !fill) snare(d.ch[kSnare], stepAt(b + 15), 0.25, rng);
     if (bar % 8 == 5) snare(d.ch[kSnare], stepAt(b + 7), 0.22, rng);
     if (bar == 7) {
@@ -644,7 +669,7 @@ void drums(Desk& d) {
       bool open = s == 14 && (lift || bar % 2 == 1);
       double v = s % 4 == 2 ? 1.0 : (s % 2 == 0 ? 0.6 : (lift ? 0.42 : 0.32));
       double pan = s % 2 ? -0.4 : 0.35;
-      hat(d.ch[kHats], swungAt(b + s), human(open ? 0.8 : v), pan, open ? 0.16 : 0.035, rng);
+      hat(d.ch[kHats], swungAt(b + s), human(open ? 0.8 : v) * (lift ? 1.0 : 0.85), pan, open ? 0.16 : 0.035, rng);
     }
     // Crash on the downbeat of each half.
     if (bar == 0 || bar == 8) crash(d.ch[kCymbals], stepAt(b), bar == 0 ? 1.0 : 0.85, rng);
@@ -689,7 +714,7 @@ void harmony(Desk& d) {
     int to = c < 7 ? from + 32 : from + 16;
     int64_t at = stepAt(from), gate = stepAt(to) - at - 200;
     bool lift = from >= 128;
-    for (int n : kChords[c].notes) pad(d.ch[kPads], n, at, gate, lift ? 1.0 : 0.6, rng);
+    for (int n : kChords[c].notes) pad(d.ch[kPads], n, at, gate, lift ? 1.0 : 0.5, rng);
     // Bars 9-16 open the voicing upwards: the top two notes again an octave higher.
     if (lift)
       for (int k = 2; k < 4; ++k) pad(d.ch[kPads], kChords[c].notes[k] + 12, at, gate, 0.7, rng);
@@ -706,7 +731,7 @@ void harmony(Desk& d) {
     double v = (k % 4 == 0 ? 1.0 : 0.75) * (0.94 + 0.06 * vel.unit());
     double bright = bar < 8 ? 0.7 : 1.0;
     if (bar == 15 && k >= 8) v *= 0.8 + 0.05 * (k - 8);
-    pluck(d.ch[kArp], midi, swungAt(s), v * (bar < 8 ? 0.75 : 1.0),
+    pluck(d.ch[kArp], midi, swungAt(s), v * (bar < 8 ? 0.65 : 1.0),
           s % 2 ? 0.5 : -0.5, bright);
   }
   lead(d.ch[kLead], kMelody, static_cast<int>(sizeof kMelody / sizeof kMelody[0]));
@@ -725,6 +750,23 @@ std::vector<double> duck(const std::vector<int64_t>& kicks, double depth, double
 }
 
 // ---- Bus: sum, limiter, seam ---------------------------------------------------------------
+
+// Bus compressor, 2:1 above `threshold` (gain sqrt(threshold / level)) on the bus's RMS level
+// over 20 ms, attack 15 ms, release 150 ms: a little glue on the loud beats. Runs twice round the
+// loop, so the gain at the seam continues itself.
+std::vector<double> compressor(const std::vector<double>& l, const std::vector<double>& r, double threshold) {
+  std::vector<double> gain(kLoop);
+  const double smooth = 1 - decay(0.02), att = decay(0.015), rel = decay(0.15);
+  double power = 0, env = 0;
+  for (int pass = 0; pass < 2; ++pass)
+    for (int i = 0; i < kLoop; ++i) {
+      power += ((l[i] * l[i] + r[i] * r[i]) / 2 - power) * smooth;
+      double level = std::sqrt(power);
+      env = level + (env - level) * (level > env ? att : rel);
+      if (pass) gain[i] = env > threshold ? std::sqrt(threshold / env) : 1.0;
+    }
+  return gain;
+}
 
 // Gain that holds the bus's peaks, including those between samples (4x oversampled), under
 // `ceiling`. It looks 2 ms ahead, so it is down before each peak, releases over 0.1 s, and
@@ -779,10 +821,11 @@ std::vector<double> limiter(const std::vector<double>& l, const std::vector<doub
 }
 
 // The browser's <audio loop> restarts after a short silence of its own, so the last 50 ms fall
-// away and the first 3 ms rise again: the silence lands between two quiet edges rather than
-// cutting the music. Both ends reach zero, so the decoded loop itself stays continuous.
+// away and the first 20 ms (the tail of the fill, before the downbeat) rise again: the silence
+// lands between two quiet edges rather than cutting the music, and the encoder's noise at the
+// edges stays down with them. Both ends reach zero, so the decoded loop stays continuous.
 double seamGain(int i) {
-  const double fadeIn = 0.005 * kRate, fadeOut = 0.05 * kRate;
+  const double fadeIn = 0.02 * kRate, fadeOut = 0.05 * kRate;
   double s = 1;
   if (i < fadeIn) s = i / fadeIn;
   else if (kLoop - 1 - i < fadeOut) s = (kLoop - 1 - i) / fadeOut;
@@ -857,12 +900,28 @@ int main(int argc, char** argv) {
       l[i] += d.ch[s].dry.l[i] * g;
       r[i] += d.ch[s].dry.r[i] * g;
     }
-  std::vector<double> gain = limiter(l, r, 0.78);
-  for (int i = 0; i < kLoop; ++i) gain[i] *= seamGain(i);
-  for (int i = 0; i < kLoop; ++i) { l[i] *= gain[i]; r[i] *= gain[i]; }
+  std::vector<double> glue = compressor(l, r, 0.19);
+  for (int i = 0; i < kLoop; ++i) { l[i] *= glue[i]; r[i] *= glue[i]; }
+  std::vector<double> hold = limiter(l, r, 0.78), gain(kLoop);
+  for (int i = 0; i < kLoop; ++i) {
+    gain[i] = glue[i] * hold[i] * seamGain(i);
+    l[i] *= hold[i] * seamGain(i);
+    r[i] *= hold[i] * seamGain(i);
+  }
   if (!writeWav(argv[1], l, r, false)) return 1;
 
   if (argc == 3) {
+    // How hard the bus works, for the balancing notes.
+    double most = 1, limited = 1, sum = 0;
+    int held = 0;
+    for (int i = 0; i < kLoop; ++i) {
+      if (glue[i] < most) most = glue[i];
+      if (hold[i] < limited) limited = hold[i];
+      if (hold[i] < 0.944) ++held;
+      sum += glue[i];
+    }
+    std::printf("compressor: at most %.1f dB, on average %.2f dB; limiter: at most %.1f dB, over 0.5 dB on %.2f %% of samples\n",
+                -20 * std::log10(most), -20 * std::log10(sum / kLoop), -20 * std::log10(limited), 100.0 * held / kLoop);
     for (int s = 0; s < kStems; ++s) {
       std::vector<double> sl(kLoop), sr(kLoop);
       for (int i = 0; i < kLoop; ++i) {
