@@ -387,7 +387,7 @@ void riser(Channel& out, int64_t from, int64_t to, Noise& rng) {
     if (i % 32 == 0) { bl.tune(cutoff, 0.7); br.tune(cutoff * 1.04, 0.7); }
     bl.run(rng.bipolar());
     br.run(rng.bipolar());
-    double g = u * u * u;
+    double g = u * u;
     double end = (to - from - i) / (0.012 * kRate);
     if (end < 1) g *= end;
     out.add(from + i, bl.band * g, br.band * g);
@@ -613,7 +613,7 @@ const Strip kStrips[kStems] = {
   {0.22, 0, 0.3},     // toms
   {0.25, 0, 0},       // hats
   {0.06, 0, 0.25},    // cymbals
-  {0.07, 0, 0},       // riser
+  {0.12, 0, 0},       // riser
   {0.26, 0, 0},       // bass
   {0.04, 0, 0.4},     // pads
   {0.16, 0.5, 0.2},   // arp
@@ -643,7 +643,8 @@ void drums(Desk& d) {
   for (int bar = 0; bar < 16; ++bar) {
     int b = bar * 16;
     bool lift = bar >= 8, fill = bar == 15;
-    // Kick on one and three, pushed on the "and" of three in every other bar.
+    // Kick on one and three, pushed on the "and" of three in every other bar, and in bars 9-16
+    // on the "and" of four as well.
     std::vector<int> kicks = {0, 8};
     if (bar % 2 == 1 && !fill) kicks.push_back(10);
     if (lift && bar % 2 == 1 && !fill) kicks.push_back(14);
