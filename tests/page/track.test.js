@@ -229,7 +229,7 @@ const median = values => {
 const third = fc => [fc * 2 ** (-1 / 6), fc * 2 ** (1 / 6)];
 
 test.describe('decoded by ffmpeg', () => {
-  test('plays at app loudness, under the true-peak ceiling, with a bright top', () => {
+  test('plays at app loudness, under the true-peak ceiling, with a top that is bright but not harsh', () => {
     const r = ebur128();
     expect(r.integrated).toBeGreaterThanOrEqual(-16);
     expect(r.integrated).toBeLessThanOrEqual(-13);
@@ -237,8 +237,12 @@ test.describe('decoded by ffmpeg', () => {
     // Third-octave bands against 1 kHz (pink noise is level on this scale).
     const x = ffmpegDecode();
     const [k1, k4, k8] = bandPowers(x, 0, x[0].length, 8192, [third(1000), third(4000), third(8000)]);
+    // Not muffled: at most 6 dB an octave down above 1 kHz...
     expect(k4 - k1).toBeGreaterThanOrEqual(-12);
     expect(k8 - k1).toBeGreaterThanOrEqual(-18);
+    // ...nor fizzy: at least 3 dB an octave down, where a produced mix falls about 4-5.
+    expect(k4 - k1).toBeLessThanOrEqual(-6);
+    expect(k8 - k1).toBeLessThanOrEqual(-9);
   });
 
   test('loops as a section of a song: no hole before the seam, the full band from the top', () => {

@@ -124,6 +124,18 @@ struct Svf {
   }
 };
 
+// High shelf (a state-variable filter's outputs remixed): unity far below `corner`, `gain`
+// far above it, halfway in decibels at `corner`, with no bump at the knee.
+struct Shelf {
+  Svf f;
+  double gain, root;
+  Shelf(double corner, double gain) : gain(gain), root(std::sqrt(gain)) { f.tune(corner * std::sqrt(root), 1.41421356237); }
+  double run(double in) {
+    f.run(in);
+    return gain * in + f.k * (1 - root) * root * f.band + (1 - gain) * f.low;
+  }
+};
+
 // Stereo buffer one loop long; writes wrap around the end.
 struct Bus {
   std::vector<float> l, r;
@@ -264,20 +276,22 @@ void kick(Channel& out, int64_t start, double vel, Noise& rng) {
   }
 }
 
-// Snare: a tuned body, a noise crack centred on 4 kHz and a short gated room on either side.
+// Snare: a tuned body, a noise crack centred on 3 kHz and a short gated room on either side,
+// with a shelf 8 dB down above 4.5 kHz so the wires sizzle without fizzing.
 void snare(Channel& out, int64_t start, double vel, Noise& rng) {
-  Svf crack(4000, 1.2), roomL(2400, 1.3), roomR(2600, 1.3);
+  Svf crack(3000, 1.2), roomL(2000, 1.3), roomR(2160, 1.3);
+  Shelf topL(4500, 0.4), topR(4500, 0.4);
   double ph = 0, ph2 = 0, body = 1, crackEnv = 1, room = 0;
   const double bodyFall = decay(0.06), crackFall = decay(0.11);
   const int64_t gate = kRate * 17 / 100, length = gate + kRate * 15 / 100;
   for (int64_t i = 0; i < length; ++i) {
     double t = static_cast<double>(i) / kRate;
     double f = 185 + 60 * expo(-t / 0.02);
-    double tone = 0.5 * sine(ph) * body + 0.25 * sine(ph2) * body * body;
+    double tone = 0.7 * sine(ph) * body + 0.35 * sine(ph2) * body * body;
     ph += f / kRate; if (ph >= 1) ph -= 1;
     ph2 += 1.8 * f / kRate; if (ph2 >= 1) ph2 -= 1;
     crack.run(rng.bipolar());
-    double c = (crack.band + 0.08 * crack.high) * crackEnv;
+    double c = (0.7 * crack.band + 0.028 * crack.high) * crackEnv;
     // The room swells over 10 ms, holds, then shuts over about 30 ms.
     double target = i < gate ? 1 : 0;
     room += (target - room) * (i < gate ? 0.0023 : 0.0008);
@@ -287,7 +301,7 @@ void snare(Channel& out, int64_t start, double vel, Noise& rng) {
     body *= bodyFall;
     crackEnv *= crackFall;
     double fade = i < 12 ? i / 12.0 : (length - i < 400 ? (length - i) / 400.0 : 1);
-    out.add(start + i, l * vel * fade, r * vel * fade);
+    out.add(start + i, topL.run(l) * vel * fade, topR.run(r) * vel * fade);
   }
 }
 
@@ -414,8 +428,9 @@ void bass(Channel& out, int midi, int64_t start, int64_t gate, double vel) {
   }
 }
 
-// Pad: four detuned saws spread across the field, a low-pass that breathes with the loop and a
-// high-pass that keeps the pad out of the bass.
+// Pad: four detuned saws spread across the field, a low-pass that breathes with the loop, a
+// high-pass that keeps the pad out of the bass, and a shelf 4 dB down above 3 kHz to soften the
+// saws' top.
 void pad(Channel& out, int midi, int64_t start, int64_t gate, double gain, Noise& rng) {
   const double detune[4] = {-0.12, -0.04, 0.05, 0.13};
   const double pan[4] = {-0.85, -0.3, 0.3, 0.85};
@@ -426,6 +441,7 @@ void pad(Channel& out, int midi, int64_t start, int64_t gate, double gain, Noise
     panGains(pan[v], gl[v], gr[v]);
   }
   Svf fl, fr, hl(220, 1.0), hr(220, 1.0);
+  Shelf tl(3000, 0.63), tr(3000, 0.63);
   double level = 0;
   const double attack = decay(0.3), rel = decay(0.5);
   for (int64_t i = 0;; ++i) {
@@ -449,7 +465,7 @@ void pad(Channel& out, int midi, int64_t start, int64_t gate, double gain, Noise
     fr.run(r);
     hl.run(fl.low);
     hr.run(fr.low);
-    out.add(start + i, hl.high * level * gain, hr.high * level * gain);
+    out.add(start + i, tl.run(hl.high) * level * gain, tr.run(hr.high) * level * gain);
   }
 }
 
@@ -473,7 +489,8 @@ void pluck(Channel& out, int midi, int64_t start, double vel, double pan, double
 
 // Lead: one monophonic voice over the whole line, so it glides from note to note: two detuned
 // saws and a square an octave down, an octave-up saw where the note asks for it, delayed
-// vibrato, and a single low-pass that opens on each note.
+// vibrato, a single low-pass that opens on each note, and a shelf 6 dB down above 2.5 kHz so
+// the saws sing rather than buzz.
 void lead(Channel& out, const Note* notes, int count) {
   const int64_t from = stepAt(notes[0].start);
   const int64_t lastOff = stepAt(notes[count - 1].start + notes[count - 1].length) - 300;
@@ -482,6 +499,7 @@ void lead(Channel& out, const Note* notes, int count) {
   const double attack = decay(0.008), rel = decay(0.07), glide = 1 - decay(0.025);
   const double ffall = decay(0.25), octEase = 1 - decay(0.02);
   Svf lp;
+  Shelf top(2500, 0.5);
   int n = 0;
   for (int64_t i = 0;; ++i) {
     int64_t at = from + i;
@@ -504,7 +522,7 @@ void lead(Channel& out, const Note* notes, int count) {
     }
     if (i % 16 == 0) lp.tune(1300 + 3000 * (0.35 + 0.65 * fenv) + 1.2 * hz(pitch), 0.8);
     // The hook sits a little back; the doubled melody of bars 9-16 comes forward.
-    double x = lp.run(s) * level * (0.82 + 0.18 * octave);
+    double x = top.run(lp.run(s)) * level * (0.82 + 0.18 * octave);
     fenv *= ffall;
     out.add(at, x * 0.97, x);
   }
@@ -540,7 +558,8 @@ Bus pingPong(const Bus& in) {
   return out;
 }
 
-// Schroeder-Moorer hall: eight damped combs and four allpasses per side.
+// Schroeder-Moorer hall: eight damped combs and four allpasses per side, fed through a 5 kHz
+// low-pass and a 250 Hz high-pass, so it is warm and stays out of the bass.
 struct Comb {
   Delay d;
   double store = 0;
@@ -571,7 +590,7 @@ Bus reverb(const Bus& in) {
   for (int n : combs) { cl.emplace_back(n); cr.emplace_back(n + spread); }
   for (int n : passes) { al.emplace_back(n); ar.emplace_back(n + spread); }
   Delay pre(kRate * 3 / 100);
-  Svf tone(8000, 1.0), cut(250, 1.0);
+  Svf tone(5000, 1.0), cut(250, 1.0);
   Bus out;
   for (int pass = 0; pass < 2; ++pass)
     for (int i = 0; i < kLoop; ++i) {
@@ -611,9 +630,9 @@ const Strip kStrips[kStems] = {
   {0.28, 0, 0},       // kick
   {0.45, 0, 0.3},     // snare
   {0.22, 0, 0.3},     // toms
-  {0.25, 0, 0},       // hats
+  {0.15, 0, 0},       // hats
   {0.06, 0, 0.25},    // cymbals
-  {0.12, 0, 0},       // riser
+  {0.09, 0, 0},       // riser
   {0.26, 0, 0},       // bass
   {0.04, 0, 0.4},     // pads
   {0.16, 0.5, 0.2},   // arp
