@@ -1,6 +1,8 @@
-// The music track as committed: its MP3 stream, Chromium's decode of it, and how it loops.
+// The music track as committed: its MP3 stream, Chromium's and ffmpeg's decode of it, how it
+// loops, and how loud and bright it plays.
 const fs = require('fs');
 const path = require('path');
+const { spawnSync } = require('child_process');
 const { test, expect } = require('@playwright/test');
 
 const trackFile = path.resolve(__dirname, '../../page/assets/track.mp3');
@@ -90,7 +92,7 @@ async function decode(page) {
         // or padding would leave them silent.
         headPeak: Math.max(...Array.from(x.subarray(0, 1105), Math.abs)),
         tailPeak: Math.max(...Array.from(x.subarray(n - 1105), Math.abs)),
-        lastThirtyMs: level(x, n - 1323, n),
+        lastFiveMs: level(x, n - 220, n),
         firstHalfMs: level(x, 0, 22),
         whole: level(x, 0, n),
       });
@@ -115,9 +117,10 @@ test.describe('in Chromium', () => {
     for (const ch of d.seam) {
       // Played end to start, the step is no bigger than an ordinary one inside the music.
       expect(ch.step).toBeLessThan(ch.median);
-      // <audio loop> restarts after 10-30 ms of silence of its own: the music it cuts off and
-      // the edge it restarts on are quiet enough that neither the dropout nor a click is heard.
-      expect(ch.lastThirtyMs).toBeLessThan(ch.whole - 30);
+      // <audio loop> restarts after 10-40 ms of silence of its own: the music has faded out by
+      // the last 5 ms and the edge it restarts on is quiet enough, so neither the dropout nor
+      // a click is heard.
+      expect(ch.lastFiveMs).toBeLessThan(ch.whole - 30);
       expect(ch.firstHalfMs).toBeLessThan(ch.whole - 30);
     }
   });
@@ -150,5 +153,116 @@ test.describe('in Chromium', () => {
     }, fs.readFileSync(trackFile).toString('base64'));
     expect(result.duration).toBeCloseTo(40, 2);
     expect(result).toMatchObject({ wrapped: true, paused: false, events: [] });
+  });
+});
+
+// ffmpeg's decode: it trims the encoder delay and padding named in the info frame, as browsers do.
+function ffmpegDecode() {
+  const run = spawnSync('ffmpeg', ['-v', 'error', '-i', trackFile, '-f', 'f32le', '-ac', '2', '-ar', '44100', '-'],
+    { maxBuffer: 64 << 20 });
+  if (run.status !== 0) throw new Error(`ffmpeg: ${run.stderr}`);
+  const n = run.stdout.length / 8;
+  const left = new Float64Array(n), right = new Float64Array(n);
+  for (let i = 0; i < n; i++) {
+    left[i] = run.stdout.readFloatLE(8 * i);
+    right[i] = run.stdout.readFloatLE(8 * i + 4);
+  }
+  return [left, right];
+}
+
+// EBU R128 figures from ffmpeg's ebur128 filter: integrated loudness, range and true peak.
+function ebur128() {
+  const run = spawnSync('ffmpeg', ['-hide_banner', '-nostats', '-i', trackFile, '-af', 'ebur128=peak=true', '-f', 'null', '-'],
+    { encoding: 'utf8' });
+  const summary = run.stderr.slice(run.stderr.lastIndexOf('Summary:'));
+  const value = re => Number((summary.match(re) || [])[1]);
+  return { integrated: value(/I:\s+(-?[\d.]+) LUFS/), range: value(/LRA:\s+(-?[\d.]+) LU/), truePeak: value(/Peak:\s+(-?[\d.]+) dBFS/) };
+}
+
+function fft(re, im) {
+  const n = re.length;
+  for (let i = 1, j = 0; i < n; i++) {
+    let bit = n >> 1;
+    for (; j & bit; bit >>= 1) j ^= bit;
+    j ^= bit;
+    if (i < j) { [re[i], re[j]] = [re[j], re[i]]; [im[i], im[j]] = [im[j], im[i]]; }
+  }
+  for (let len = 2; len <= n; len <<= 1) {
+    const half = len >> 1, step = -2 * Math.PI / len;
+    for (let i = 0; i < n; i += len)
+      for (let k = 0; k < half; k++) {
+        const wr = Math.cos(step * k), wi = Math.sin(step * k);
+        const a = i + k, b = a + half;
+        const tr = re[b] * wr - im[b] * wi, ti = re[b] * wi + im[b] * wr;
+        re[b] = re[a] - tr; im[b] = im[a] - ti;
+        re[a] += tr; im[a] += ti;
+      }
+  }
+}
+
+// Mean power in each of `bands` ([low, high) in Hz) over [from, to), from Hann-windowed frames
+// of `size` samples at half overlap, both channels.
+function bandPowers(channels, from, to, size, bands) {
+  const sums = bands.map(() => 0);
+  for (let at = from; at + size <= to; at += size / 2)
+    for (const x of channels) {
+      const re = new Float64Array(size), im = new Float64Array(size);
+      for (let i = 0; i < size; i++) re[i] = x[at + i] * (0.5 - 0.5 * Math.cos(2 * Math.PI * i / size));
+      fft(re, im);
+      for (let k = 1; k < size / 2; k++) {
+        const f = k * 44100 / size, p = re[k] * re[k] + im[k] * im[k];
+        bands.forEach(([low, high], b) => { if (f >= low && f < high) sums[b] += p; });
+      }
+    }
+  return sums.map(p => 10 * Math.log10(p));
+}
+
+const dbLevel = (channels, from, to) => {
+  let sum = 0;
+  for (const x of channels) for (let i = from; i < to; i++) sum += x[i] * x[i];
+  return 10 * Math.log10(sum / (channels.length * (to - from)));
+};
+const median = values => {
+  const v = [...values].sort((a, b) => a - b), m = v.length >> 1;
+  return v.length % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+};
+const third = fc => [fc * 2 ** (-1 / 6), fc * 2 ** (1 / 6)];
+
+test.describe('decoded by ffmpeg', () => {
+  test('plays at app loudness, under the true-peak ceiling, with a top that is bright but not harsh', () => {
+    const r = ebur128();
+    expect(r.integrated).toBeGreaterThanOrEqual(-16);
+    expect(r.integrated).toBeLessThanOrEqual(-13);
+    expect(r.truePeak).toBeLessThanOrEqual(-1);
+    // Third-octave bands against 1 kHz (pink noise is level on this scale).
+    const x = ffmpegDecode();
+    const [k1, k4, k8] = bandPowers(x, 0, x[0].length, 8192, [third(1000), third(4000), third(8000)]);
+    // Not muffled: at most 6 dB an octave down above 1 kHz...
+    expect(k4 - k1).toBeGreaterThanOrEqual(-12);
+    expect(k8 - k1).toBeGreaterThanOrEqual(-18);
+    // ...nor fizzy: at least 3 dB an octave down, where a produced mix falls about 4-5.
+    expect(k4 - k1).toBeLessThanOrEqual(-6);
+    expect(k8 - k1).toBeLessThanOrEqual(-9);
+  });
+
+  test('loops as a section of a song: no hole before the seam, the full band from the top', () => {
+    const x = ffmpegDecode(), n = x[0].length, window = 4410;
+    expect(n).toBe(LOOP_SAMPLES);
+    // 100 ms levels: none in the last second, but for the final 60 ms (where a fade may meet the
+    // browser's own silence at the wrap), falls more than 20 dB under the track's median.
+    const levels = [];
+    for (let at = 0; at + window <= n; at += window) levels.push(dbLevel(x, at, at + window));
+    const typical = median(levels);
+    for (let at = n - 44100; at + window <= n - 2646; at += 441)
+      expect(dbLevel(x, at, at + window), `100 ms from ${((at - n) / 44100).toFixed(2)} s`).toBeGreaterThan(typical - 20);
+    // The first bar is like any other: bass and kick, the middle and the high end (drums,
+    // cymbals, the top of the melody) each within 4 dB of the median 2.5 s stretch.
+    const bands = [[40, 200], [200, 2000], [2000, 10000]];
+    const stretches = [];
+    for (let k = 0; k < 16; k++) stretches.push(bandPowers(x, k * n / 16, (k + 1) * n / 16, 2048, bands));
+    bands.forEach(([low, high], b) => {
+      const typicalBand = median(stretches.map(s => s[b]));
+      expect(Math.abs(stretches[0][b] - typicalBand), `${low}-${high} Hz in the first 2.5 s`).toBeLessThanOrEqual(4);
+    });
   });
 });

@@ -1,12 +1,26 @@
 // Synthesises "After Sunset", the page's looping radio track, into a 16-bit stereo 44.1 kHz WAV.
 //
-// The piece is 16 bars at 96 BPM, exactly 40 s. Every note and effect is rendered onto a circular
-// buffer one loop long, so release tails, echoes and reverb that run past the end come back in at
-// the start: played end to start, the file is one continuous signal. Only +, -, *, / and sqrt are
-// used on doubles (our own sine and exp below), and noise comes from a seeded PRNG, so the output
-// is byte-identical on any IEEE-754 machine (build with -ffp-contract=off).
+// The piece is 16 bars at 96 BPM in A minor, exactly 40 s: a section of a song that turns back
+// into itself. Bars 1-8 carry the hook over Fmaj7, G6, Em7 and Am7 with a gated arpeggio; bars
+// 9-16 lift into the long melody, doubled an octave up over running sixteenths, and bar 16 turns
+// with a riser and a tom fill into the crash on the downbeat of bar 1.
+//
+// Every voice is rendered onto circular buffers one loop long, so tails, echoes and reverb that
+// run past the end come back in at the start and the file is one continuous signal end to start;
+// the effects, the bus compressor and the limiter run twice round the loop for the same reason.
+// Only +, -, *, / and sqrt are used on doubles (our own sine and exp below), noise comes from
+// seeded PRNGs, and the buffers are floats summed in a fixed order, so the output is
+// byte-identical on any IEEE-754 machine (build with -ffp-contract=off).
+//
+// Usage: track OUT.wav [STEM_DIR]. With STEM_DIR, each mixer channel is also written there as a
+// 32-bit float WAV at its level in the mix, through the same bus gain, so the stems sum to the
+// mix; a line on how hard the compressor and limiter worked goes to stdout (the only place a
+// logarithm is taken).
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -44,6 +58,14 @@ double expo(double x) {
 double hz(double midi) { return 440.0 * expo((midi - 69) / 12 * kLn2); }
 // Per-sample multiplier that decays by 1/e in `seconds`.
 double decay(double seconds) { return expo(-1.0 / (seconds * kRate)); }
+double clamp01(double x) { return x < 0 ? 0 : (x > 1 ? 1 : x); }
+
+// Odd soft saturation, about tanh: unity slope at 0, flat at +-1 from |x| = 3.
+double soft(double x) {
+  if (x > 3) x = 3;
+  if (x < -3) x = -3;
+  return x * (27 + x * x) / (27 + 9 * x * x);
+}
 
 // splitmix64: the only source of randomness, seeded per voice.
 struct Noise {
@@ -66,34 +88,93 @@ double blep(double t, double dt) {
   return 0;
 }
 double saw(double t, double dt) { return 2 * t - 1 - blep(t, dt); }
+// Band-limited square: two saws half a cycle apart.
+double square(double t, double dt) {
+  double u = t + 0.5;
+  if (u >= 1) u -= 1;
+  return saw(t, dt) - saw(u, dt);
+}
+void advance(double& phase, double dt) {
+  phase += dt;
+  if (phase >= 1) phase -= 1;
+}
 
-// Trapezoidal state-variable filter; k = 1/Q.
+// Trapezoidal state-variable filter with low, band and high outputs; k = 1/Q.
 struct Svf {
-  double ic1 = 0, ic2 = 0, band = 0;
-  double low(double in, double cutoff, double k) {
+  double ic1 = 0, ic2 = 0, a1 = 0, a2 = 0, a3 = 0, k = 1;
+  double low = 0, band = 0, high = 0;
+  void tune(double cutoff, double damping) {
+    if (cutoff > 18000) cutoff = 18000;
     double g = sine(cutoff / (2 * kRate)) / cosine(cutoff / (2 * kRate));  // tan(pi*fc/fs)
-    double a1 = 1 / (1 + g * (g + k)), a2 = g * a1, a3 = g * a2;
+    k = damping;
+    a1 = 1 / (1 + g * (g + k));
+    a2 = g * a1;
+    a3 = g * a2;
+  }
+  Svf() = default;
+  Svf(double cutoff, double damping) { tune(cutoff, damping); }
+  double run(double in) {
     double v3 = in - ic2, v1 = a1 * ic1 + a2 * v3, v2 = ic2 + a2 * ic1 + a3 * v3;
     ic1 = 2 * v1 - ic1;
     ic2 = 2 * v2 - ic2;
+    low = v2;
     band = v1;
+    high = in - k * v1 - v2;
     return v2;
+  }
+};
+
+// High shelf (a state-variable filter's outputs remixed): unity far below `corner`, `gain`
+// far above it, halfway in decibels at `corner`, with no bump at the knee.
+struct Shelf {
+  Svf f;
+  double gain, root;
+  Shelf(double corner, double gain) : gain(gain), root(std::sqrt(gain)) { f.tune(corner * std::sqrt(root), 1.41421356237); }
+  double run(double in) {
+    f.run(in);
+    return gain * in + f.k * (1 - root) * root * f.band + (1 - gain) * f.low;
   }
 };
 
 // Stereo buffer one loop long; writes wrap around the end.
 struct Bus {
-  std::vector<double> l, r;
-  Bus() : l(kLoop, 0.0), r(kLoop, 0.0) {}
+  std::vector<float> l, r;
+  Bus() : l(kLoop, 0.0f), r(kLoop, 0.0f) {}
   void add(int64_t at, double a, double b) {
     int64_t i = at % kLoop;
     if (i < 0) i += kLoop;
-    l[i] += a;
-    r[i] += b;
+    l[i] = static_cast<float>(l[i] + a);
+    r[i] = static_cast<float>(r[i] + b);
   }
 };
 
-int64_t stepAt(double step) { return static_cast<int64_t>(step * kStep + 0.5); }
+// A mixer channel: a voice's own stem at its fader, and its sends to the echo and the reverb.
+struct Channel {
+  Bus dry;
+  Bus* echo = nullptr;
+  Bus* verb = nullptr;
+  double fader = 1, echoSend = 0, verbSend = 0;
+  void add(int64_t at, double l, double r) {
+    l *= fader;
+    r *= fader;
+    dry.add(at, l, r);
+    if (echoSend > 0) echo->add(at, l * echoSend, r * echoSend);
+    if (verbSend > 0) verb->add(at, l * verbSend, r * verbSend);
+  }
+};
+
+// The loop opens 30 ms before the downbeat of bar 1, so the seam's short fade-in and the
+// encoder's spread of the downbeat both fall on the tail of the fill, never on the downbeat.
+constexpr int kPreroll = kRate * 30 / 1000;
+
+// Sample position of a (fractional) sixteenth step, rounded to the nearest sample.
+int64_t stepAt(double step) {
+  double x = step * kStep + kPreroll + 0.5;
+  int64_t i = static_cast<int64_t>(x);
+  return (static_cast<double>(i) > x) ? i - 1 : i;
+}
+// Off-beat sixteenths of the hats and the arpeggio sit a little late: a light swing.
+int64_t swungAt(int step) { return stepAt(step % 2 ? step + 0.07 : step); }
 
 // Left/right gains for a pan position in [-1, 1] (equal power, sqrt only).
 void panGains(double pan, double& gl, double& gr) {
@@ -117,168 +198,333 @@ const Chord kChords[9] = {
   {40, {52, 57, 59, 64}},  // Esus4 (bar 15)
   {40, {52, 56, 59, 64}},  // E (bar 16)
 };
-// Chord sounding at a sixteenth step of the loop.
-const Chord& chordAt(int step) {
-  int bar = step / 16;
-  return kChords[bar < 14 ? bar / 2 : bar - 7];
-}
+const Chord& chordOfBar(int bar) { return kChords[bar < 14 ? bar / 2 : bar - 7]; }
 
-// The loop's last beat is a rest for every voice: the phrase breathes before the downbeat.
-constexpr int kBreathStep = 252;
-
-// Lead melody for bars 9-16: start step, length in steps, MIDI note.
-struct Note { int start, length, midi; };
-const Note kLead[] = {
-  {128, 6, 76}, {134, 2, 74}, {136, 4, 72}, {140, 4, 69},
-  {144, 6, 72}, {150, 2, 74}, {152, 8, 76},
-  {160, 6, 79}, {166, 2, 76}, {168, 8, 74},
-  {176, 4, 71}, {180, 4, 74}, {184, 8, 76},
-  {192, 6, 77}, {198, 2, 76}, {200, 8, 74},
-  {208, 4, 72}, {212, 4, 69}, {216, 8, 72},
-  {224, 6, 71}, {230, 2, 69}, {232, 8, 71},
-  {240, 10, 68},
+// The lead is one voice that sings from bar 9 round the loop to the end of bar 8, breathing only
+// before bar 9: the long melody over bars 9-16 (doubled an octave up), a pickup across the seam,
+// then the hook of bars 1-8. Steps count from the top of the loop; past 256 is the next pass.
+struct Note { int start, length, midi; bool doubled; };
+const Note kMelody[] = {
+  // Bars 9-16: the long melody.
+  {128, 6, 76, true}, {134, 2, 74, true}, {136, 4, 72, true}, {140, 4, 69, true},
+  {144, 6, 72, true}, {150, 2, 74, true}, {152, 8, 76, true},
+  {160, 6, 79, true}, {166, 2, 76, true}, {168, 8, 74, true},
+  {176, 4, 71, true}, {180, 4, 74, true}, {184, 8, 76, true},
+  {192, 6, 77, true}, {198, 2, 76, true}, {200, 8, 74, true},
+  {208, 4, 72, true}, {212, 4, 69, true}, {216, 8, 72, true},
+  {224, 6, 71, true}, {230, 2, 69, true}, {232, 8, 71, true},
+  {240, 10, 68, true},
+  // Pickup over the fill, into the hook.
+  {252, 2, 72, false}, {254, 2, 74, false},
+  // Bars 1-8: the hook, short-short-long, climbing with the chords.
+  {256, 2, 76, false}, {258, 2, 79, false}, {260, 6, 81, false}, {266, 2, 79, false}, {268, 4, 76, false},
+  {272, 3, 77, false}, {275, 3, 76, false}, {278, 8, 74, false},
+  {288, 2, 74, false}, {290, 2, 79, false}, {292, 6, 81, false}, {298, 2, 79, false}, {300, 4, 74, false},
+  {304, 3, 76, false}, {307, 3, 74, false}, {310, 8, 71, false},
+  {320, 2, 71, false}, {322, 2, 74, false}, {324, 6, 79, false}, {330, 2, 76, false}, {332, 4, 74, false},
+  {336, 3, 74, false}, {339, 3, 76, false}, {342, 8, 79, false},
+  {352, 2, 76, false}, {354, 2, 79, false}, {356, 6, 84, false}, {362, 2, 83, false}, {364, 4, 81, false},
+  {368, 4, 79, false}, {372, 2, 76, false}, {374, 6, 81, false},
 };
+
+// Bass figures: step, length in steps, interval over the chord's root.
+struct Hit { int step, length, interval; };
+const Hit kBassPulse[] = {{0, 2, 0}, {2, 2, 0}, {4, 2, 12}, {6, 2, 0}, {8, 2, 0}, {10, 2, 0}, {12, 2, 12}, {14, 2, 0}};
+const Hit kBassAnswer[] = {{0, 3, 0}, {3, 3, 0}, {6, 2, 12}, {8, 2, 0}, {10, 2, 7}, {12, 2, 12}, {14, 2, 7}};
+const Hit kBassDrive[] = {{0, 3, 0}, {3, 3, 0}, {6, 2, 12}, {8, 3, 0}, {11, 3, 0}, {14, 2, 12}};
+const Hit kBassClimb[] = {{0, 2, 0}, {2, 2, 12}, {4, 2, 0}, {6, 2, 12}, {8, 2, 0}, {10, 2, 7}, {12, 2, 12}, {14, 2, 7}};
+// Bar 8 walks down from A to E, a half step under bar 9's F; bar 16 climbs D to E, under bar 1's F.
+const Hit kBassBar8[] = {{0, 2, 0}, {2, 2, 0}, {4, 2, 12}, {6, 2, 0}, {8, 2, 0}, {10, 2, 0}, {12, 2, -2}, {14, 2, -5}};
+const Hit kBassBar16[] = {{0, 4, 0}, {4, 2, 12}, {6, 2, 0}, {8, 2, -2}, {10, 2, -2}, {12, 2, 0}, {14, 2, 0}};
+
+// Arpeggio shapes over 16 steps: index into the chord's tones two octaves wide, -1 a rest.
+const int kArpGate[2][16] = {
+  {0, -1, 2, 1, -1, 3, 2, -1, 4, -1, 3, 2, -1, 1, 2, -1},
+  {0, -1, 2, 3, -1, 4, 3, -1, 2, -1, 4, 3, -1, 2, 1, -1},
+};
+const int kArpRun[2][16] = {
+  {0, 2, 4, 2, 1, 3, 5, 3, 2, 4, 6, 4, 3, 5, 4, 2},
+  {6, 4, 5, 3, 4, 2, 3, 1, 2, 0, 1, 2, 3, 4, 5, 6},
+};
+const int kArpRise[16] = {0, 2, 4, 2, 1, 3, 5, 3, 0, 1, 2, 3, 4, 5, 6, 6};
 
 // ---- Voices -------------------------------------------------------------------------------
 
-// Warm pad: three detuned saws per note through slowly opening low-pass filters.
-void pad(Bus& out, Bus& verb, int midi, int64_t start, int64_t gate, double release, Noise& rng) {
-  const double detune[3] = {-0.09, 0.0, 0.08};
-  const double pan[3] = {-0.7, 0.0, 0.7};
-  double ph[3], dt[3], gl[3], gr[3];
-  for (int v = 0; v < 3; ++v) {
+// Kick: a sine falling from 230 Hz to 52 Hz, driven into the saturator while loud so the body
+// carries harmonics above 100 Hz, a knock at 170 Hz for small speakers, and a short bright click.
+void kick(Channel& out, int64_t start, double vel, Noise& rng) {
+  Svf click(3500, 1.0);
+  double ph = 0, knockPh = 0, sweep = 1, amp = 1, knock = 1, tick = 1;
+  const double sweepFall = decay(0.05), ampFall = decay(0.15), knockFall = decay(0.045), tickFall = decay(0.004);
+  const int64_t hold = kRate * 35 / 1000;
+  for (int64_t i = 0; amp > 1e-5; ++i) {
+    double f = 52 + 180 * sweep;
+    double body = soft(4.5 * sine(ph) * amp);
+    click.run(rng.bipolar());
+    double x = body + 0.5 * sine(knockPh) * knock + 0.35 * click.high * tick;
+    ph += f / kRate;
+    if (ph >= 1) ph -= 1;
+    knockPh += (170 + 90 * sweep) / kRate;
+    if (knockPh >= 1) knockPh -= 1;
+    sweep *= sweepFall;
+    knock *= knockFall;
+    tick *= tickFall;
+    if (i >= hold) amp *= ampFall;
+    if (i < 16) x *= i / 16.0;
+    x *= vel;
+    out.add(start + i, x, x);
+  }
+}
+
+// Snare: a tuned body, a noise crack centred on 3 kHz and a short gated room on either side,
+// with a shelf 8 dB down above 4.5 kHz so the wires sizzle without fizzing.
+void snare(Channel& out, int64_t start, double vel, Noise& rng) {
+  Svf crack(3000, 1.2), roomL(2000, 1.3), roomR(2160, 1.3);
+  Shelf topL(4500, 0.4), topR(4500, 0.4);
+  double ph = 0, ph2 = 0, body = 1, crackEnv = 1, room = 0;
+  const double bodyFall = decay(0.06), crackFall = decay(0.11);
+  const int64_t gate = kRate * 17 / 100, length = gate + kRate * 15 / 100;
+  for (int64_t i = 0; i < length; ++i) {
+    double t = static_cast<double>(i) / kRate;
+    double f = 185 + 60 * expo(-t / 0.02);
+    double tone = 0.7 * sine(ph) * body + 0.35 * sine(ph2) * body * body;
+    ph += f / kRate; if (ph >= 1) ph -= 1;
+    ph2 += 1.8 * f / kRate; if (ph2 >= 1) ph2 -= 1;
+    crack.run(rng.bipolar());
+    double c = (0.7 * crack.band + 0.028 * crack.high) * crackEnv;
+    // The room swells over 10 ms, holds, then shuts over about 30 ms.
+    double target = i < gate ? 1 : 0;
+    room += (target - room) * (i < gate ? 0.0023 : 0.0008);
+    roomL.run(rng.bipolar());
+    roomR.run(rng.bipolar());
+    double l = tone + c + 0.5 * roomL.band * room, r = tone + c + 0.5 * roomR.band * room;
+    body *= bodyFall;
+    crackEnv *= crackFall;
+    double fade = i < 12 ? i / 12.0 : (length - i < 400 ? (length - i) / 400.0 : 1);
+    out.add(start + i, topL.run(l) * vel * fade, topR.run(r) * vel * fade);
+  }
+}
+
+// Clap: three quick bursts of band-passed noise and a short tail, layered on the backbeat.
+void clap(Channel& out, int64_t start, double vel, Noise& rng) {
+  Svf bl(1500, 0.8), br(1650, 0.8);
+  const int64_t length = kRate * 3 / 10;
+  for (int64_t i = 0; i < length; ++i) {
+    double t = static_cast<double>(i) / kRate, env;
+    if (t < 0.02) {
+      double since = t < 0.009 ? t : (t < 0.018 ? t - 0.009 : t - 0.018);
+      env = expo(-since / 0.005);
+    } else {
+      env = 0.7 * expo(-(t - 0.02) / 0.07);
+    }
+    bl.run(rng.bipolar());
+    br.run(rng.bipolar());
+    double g = env * vel * (i < 12 ? i / 12.0 : 1) * (length - i < 400 ? (length - i) / 400.0 : 1);
+    out.add(start + i, (bl.band + 0.3 * bl.high) * g, (br.band + 0.3 * br.high) * g);
+  }
+}
+
+// Tom: a sine that drops a fifth onto its pitch, with a breath of noise on the stick.
+void tom(Channel& out, int64_t start, double pitch, double vel, double pan, Noise& rng) {
+  Svf stick(2500, 1.0);
+  double ph = 0, amp = 1, sweep = 1, tick = 1, gl, gr;
+  const double ampFall = decay(0.2), sweepFall = decay(0.05), tickFall = decay(0.01);
+  panGains(pan, gl, gr);
+  for (int64_t i = 0; amp > 1e-5; ++i) {
+    double f = pitch * (1 + 0.5 * sweep);
+    stick.run(rng.bipolar());
+    double x = soft(1.6 * sine(ph) * amp) + 0.25 * stick.high * tick;
+    ph += f / kRate; if (ph >= 1) ph -= 1;
+    amp *= ampFall;
+    sweep *= sweepFall;
+    tick *= tickFall;
+    if (i < 16) x *= i / 16.0;
+    x *= vel;
+    out.add(start + i, x * gl, x * gr);
+  }
+}
+
+// Metal: six squares at inharmonic ratios, the classic cluster under hats and cymbals.
+const double kMetal[6] = {205.3, 304.4, 369.6, 522.7, 540.0, 800.0};
+
+// Hat: the metal cluster and noise in a band around 10 kHz; `length` sets closed or open.
+void hat(Channel& out, int64_t start, double vel, double pan, double length, Noise& rng) {
+  double ph[6], dt[6], gl, gr;
+  for (int m = 0; m < 6; ++m) { ph[m] = rng.unit(); dt[m] = kMetal[m] * 1.6 / kRate; }
+  panGains(pan, gl, gr);
+  Svf hp(6500, 0.9), bp(10000, 1.0);
+  double env = 1;
+  const double fall = decay(length);
+  for (int64_t i = 0; env > 1e-4; ++i) {
+    double metal = 0;
+    for (int m = 0; m < 6; ++m) { metal += square(ph[m], dt[m]); advance(ph[m], dt[m]); }
+    double n = rng.bipolar();
+    hp.run(0.12 * metal + n);
+    bp.run(hp.high);
+    double x = bp.band * env;
+    env *= fall;
+    if (i < 22) x *= i / 22.0;
+    x *= vel;
+    out.add(start + i, x * gl, x * gr);
+  }
+}
+
+// Crash: the metal cluster an octave up and wide stereo noise above 3.5 kHz, about 3 s long.
+void crash(Channel& out, int64_t start, double vel, Noise& rng) {
+  double ph[6], dt[6];
+  for (int m = 0; m < 6; ++m) { ph[m] = rng.unit(); dt[m] = kMetal[m] * 3.1 / kRate; }
+  Svf hl(3500, 0.9), hr(3500, 0.9);
+  const int64_t length = kRate * 3;
+  double env = 1;
+  const double fall = decay(0.8);
+  for (int64_t i = 0; i < length; ++i) {
+    double metal = 0;
+    for (int m = 0; m < 6; ++m) { metal += square(ph[m], dt[m]); advance(ph[m], dt[m]); }
+    hl.run(0.1 * metal + rng.bipolar());
+    hr.run(0.1 * metal + rng.bipolar());
+    double tailEnd = 1 - static_cast<double>(i) / length;
+    double g = env * tailEnd * tailEnd * vel * (1 + 1.5 * expo(-static_cast<double>(i) / (0.05 * kRate)));
+    if (i < 44) g *= i / 44.0;
+    double l = hl.high * g, r = hr.high * g;
+    env *= fall;
+    out.add(start + i, l, r);
+  }
+}
+
+// Riser: wide noise through a band-pass sweeping from 350 Hz to 9 kHz, swelling up to the end.
+void riser(Channel& out, int64_t from, int64_t to, Noise& rng) {
+  Svf bl, br;
+  const double span = static_cast<double>(to - from), octaves = 4.685;  // log2(9000 / 350)
+  for (int64_t i = 0; i < to - from; ++i) {
+    double u = i / span;
+    double cutoff = 350 * expo(u * octaves * kLn2);
+    if (i % 32 == 0) { bl.tune(cutoff, 0.7); br.tune(cutoff * 1.04, 0.7); }
+    bl.run(rng.bipolar());
+    br.run(rng.bipolar());
+    double g = u * u;
+    double end = (to - from - i) / (0.012 * kRate);
+    if (end < 1) g *= end;
+    out.add(from + i, bl.band * g, br.band * g);
+  }
+}
+
+// Bass: a sub sine an octave down, the fundamental, and a saw through a plucked low-pass that
+// tracks the note, lightly saturated so the line reads on small speakers.
+void bass(Channel& out, int midi, int64_t start, int64_t gate, double vel) {
+  double f = hz(midi), dt = f / kRate;
+  double ph = 0, sub = 0, level = 0, fenv = 1;
+  const double attack = decay(0.003), rel = decay(0.02), ffall = decay(0.09);
+  Svf lp;
+  for (int64_t i = 0;; ++i) {
+    if (i < gate) level = 1 - (1 - level) * attack;
+    else { level *= rel; if (level < 1e-5) break; }
+    if (i % 16 == 0) lp.tune(2.5 * f + 2200 * fenv * vel, 0.75);
+    double s = 0.55 * sine(sub) + 0.45 * sine(ph) + 0.5 * lp.run(saw(ph, dt));
+    advance(ph, dt);
+    advance(sub, dt / 2);
+    fenv *= ffall;
+    double x = soft(1.5 * s) * level * vel;
+    out.add(start + i, x, x);
+  }
+}
+
+// Pad: four detuned saws spread across the field, a low-pass that breathes with the loop, a
+// high-pass that keeps the pad out of the bass, and a shelf 4 dB down above 3 kHz to soften the
+// saws' top.
+void pad(Channel& out, int midi, int64_t start, int64_t gate, double gain, Noise& rng) {
+  const double detune[4] = {-0.12, -0.04, 0.05, 0.13};
+  const double pan[4] = {-0.85, -0.3, 0.3, 0.85};
+  double ph[4], dt[4], gl[4], gr[4];
+  for (int v = 0; v < 4; ++v) {
     ph[v] = rng.unit();
     dt[v] = hz(midi + detune[v]) / kRate;
     panGains(pan[v], gl[v], gr[v]);
   }
-  Svf fl, fr;
-  double level = 0, attack = decay(0.45), rel = decay(release);
+  Svf fl, fr, hl(220, 1.0), hr(220, 1.0);
+  Shelf tl(3000, 0.63), tr(3000, 0.63);
+  double level = 0;
+  const double attack = decay(0.3), rel = decay(0.5);
   for (int64_t i = 0;; ++i) {
     if (i < gate) level = 1 - (1 - level) * attack;
     else { level *= rel; if (level < 1e-5) break; }
+    if (i % 32 == 0) {
+      double pos = static_cast<double>((start + i) % kLoop) / kLoop;
+      // Darkest at bar 5, brightest at bar 13.
+      double cutoff = 2400 + 2600 * (0.5 - 0.5 * sine(pos));
+      fl.tune(cutoff, 1.0);
+      fr.tune(cutoff * 1.05, 1.0);
+    }
     double l = 0, r = 0;
-    for (int v = 0; v < 3; ++v) {
+    for (int v = 0; v < 4; ++v) {
       double s = saw(ph[v], dt[v]);
-      ph[v] += dt[v];
-      if (ph[v] >= 1) ph[v] -= 1;
+      advance(ph[v], dt[v]);
       l += s * gl[v];
       r += s * gr[v];
     }
-    double pos = static_cast<double>((start + i) % kLoop) / kLoop;
-    double cutoff = 700 + 900 * (0.5 - 0.5 * cosine(pos * 2)) + 500 * level;
-    l = fl.low(l, cutoff, 1.1) * level * 0.07;
-    r = fr.low(r, cutoff * 1.03, 1.1) * level * 0.07;
-    out.add(start + i, l, r);
-    verb.add(start + i, l * 0.5, r * 0.5);
+    fl.run(l);
+    fr.run(r);
+    hl.run(fl.low);
+    hr.run(fr.low);
+    out.add(start + i, tl.run(hl.high) * level * gain, tr.run(hr.high) * level * gain);
   }
 }
 
-// Soft bass: a sine with a little filtered saw on top, short release.
-void bass(Bus& out, int midi, int64_t start, int64_t gate, double vel) {
-  double ph = 0, dt = hz(midi) / kRate, level = 0, rise = 1, body = 1;
-  double attack = decay(0.004), fall = decay(0.35), rel = decay(0.03);
-  Svf lp;
-  for (int64_t i = 0;; ++i) {
-    if (i < gate) {
-      rise *= attack;
-      body *= fall;
-      level = (1 - rise) * (0.72 + 0.28 * body);
-    } else {
-      level *= rel;
-      if (level < 1e-5) break;
-    }
-    double s = sine(ph) + 0.35 * lp.low(saw(ph, dt), 320 + 260 * level, 1.4) + 0.12 * sine(2 * ph);
-    ph += dt;
-    if (ph >= 1) ph -= 1;
-    double x = s * level * vel * 0.16;
-    out.add(start + i, x, x);
-  }
-}
-
-// Arpeggio pluck: saw plus pulse through a closing low-pass.
-void pluck(Bus& out, Bus& echo, Bus& verb, int midi, int64_t start, double vel, double pan) {
-  double dt = hz(midi) / kRate, ph = 0, ph2 = 0.5, level = 1;
-  double fall = decay(0.16), sweep = decay(0.07), env = 1;
-  double gl, gr;
+// Arpeggio pluck: saw and square through a low-pass that snaps shut from high up.
+void pluck(Channel& out, int midi, int64_t start, double vel, double pan, double bright) {
+  double dt = hz(midi) / kRate, ph = 0, level = 1, env = 1, gl, gr;
+  const double fall = decay(0.18), sweep = decay(0.09);
   panGains(pan, gl, gr);
   Svf lp;
-  for (int64_t i = 0; level > 1e-5; ++i) {
-    double s = 0.6 * saw(ph, dt) + 0.4 * (saw(ph, dt) - saw(ph2, dt));
-    ph += dt; if (ph >= 1) ph -= 1;
-    ph2 += dt; if (ph2 >= 1) ph2 -= 1;
-    double x = lp.low(s, 450 + 3200 * env * vel, 0.9) * level * vel * 0.16;
+  for (int64_t i = 0; level > 1e-4; ++i) {
+    if (i % 16 == 0) lp.tune(800 + bright * 7000 * env, 0.9);
+    double s = 0.7 * saw(ph, dt) + 0.3 * square(ph, dt);
+    advance(ph, dt);
+    double x = lp.run(s) * level * vel;
     level *= fall;
     env *= sweep;
-    if (i < 80) x *= i / 80.0;
+    if (i < 66) x *= i / 66.0;
     out.add(start + i, x * gl, x * gr);
-    echo.add(start + i, x * 0.55, x * 0.55);
-    verb.add(start + i, x * 0.25 * gl, x * 0.25 * gr);
   }
 }
 
-// Lead: filtered detuned saws with delayed vibrato, singing over the second half.
-void lead(Bus& out, Bus& echo, Bus& verb, int midi, int64_t start, int64_t gate) {
-  double ph[2] = {0, 0.37}, level = 0, attack = decay(0.03), rel = decay(0.2), vib = 0;
-  Svf lp, lp2;
-  for (int64_t i = 0;; ++i) {
-    if (i < gate) level = 1 - (1 - level) * attack;
-    else { level *= rel; if (level < 1e-5) break; }
-    double t = static_cast<double>(i) / kRate;
-    if (t > 0.2 && vib < 1) vib += 1.0 / (0.4 * kRate);
-    double bend = vib * 0.12 * sine(5.1 * t);
-    double s = 0;
-    for (int v = 0; v < 2; ++v) {
-      double dt = hz(midi + bend + (v ? 0.06 : -0.06)) / kRate;
-      s += saw(ph[v], dt);
-      ph[v] += dt; if (ph[v] >= 1) ph[v] -= 1;
-    }
-    double x = lp2.low(lp.low(s, 1900, 1.3), 2600, 1.6) * level * 0.07;
-    out.add(start + i, x * 0.96, x);
-    echo.add(start + i, x * 0.45, x * 0.45);
-    verb.add(start + i, x * 0.5, x * 0.5);
-  }
-}
-
-void kick(Bus& out, int64_t start, double vel, Noise& rng) {
-  double ph = 0, level = 1, fall = decay(0.22), sweep = 1, sw = decay(0.03);
-  for (int64_t i = 0; level > 1e-5; ++i) {
-    double f = 44 + 80 * sweep;
-    double x = sine(ph) * level;
-    if (i < 130) x += rng.bipolar() * 0.12 * (1 - i / 130.0);
-    ph += f / kRate;
-    level *= fall;
-    sweep *= sw;
-    if (i < 40) x *= i / 40.0;
-    x *= vel * 0.24;
-    out.add(start + i, x, x);
-  }
-}
-
-void snare(Bus& out, Bus& verb, int64_t start, double vel, Noise& rng) {
-  double level = 1, fall = decay(0.085), body = 1, bfall = decay(0.05), ph = 0;
-  Svf bp;
-  for (int64_t i = 0; level > 1e-5; ++i) {
-    bp.low(rng.bipolar(), 1900, 0.8);
-    double x = bp.band * 1.4 * level + 0.45 * sine(ph) * body;
-    ph += 185.0 / kRate;
-    level *= fall;
-    body *= bfall;
-    if (i < 30) x *= i / 30.0;
-    x *= vel * 0.08;
-    out.add(start + i, x, x);
-    verb.add(start + i, x * 0.9, x * 0.9);
-  }
-}
-
-void hat(Bus& out, int64_t start, double vel, double pan, Noise& rng) {
-  double level = 1, fall = decay(0.022), gl, gr;
-  panGains(pan, gl, gr);
+// Lead: one monophonic voice over the whole line, so it glides from note to note: two detuned
+// saws and a square an octave down, an octave-up saw where the note asks for it, delayed
+// vibrato, a single low-pass that opens on each note, and a shelf 6 dB down above 2.5 kHz so
+// the saws sing rather than buzz.
+void lead(Channel& out, const Note* notes, int count) {
+  const int64_t from = stepAt(notes[0].start);
+  const int64_t lastOff = stepAt(notes[count - 1].start + notes[count - 1].length) - 300;
+  double ph[4] = {0, 0.37, 0.11, 0.71};
+  double pitch = notes[0].midi, level = 0, fenv = 1, octave = 0, noteAt = 0;
+  const double attack = decay(0.008), rel = decay(0.07), glide = 1 - decay(0.025);
+  const double ffall = decay(0.25), octEase = 1 - decay(0.02);
   Svf lp;
-  for (int64_t i = 0; level > 1e-5; ++i) {
-    double n = rng.bipolar();
-    double x = (n - lp.low(n, 7000, 1.0)) * level * vel * 0.035;
-    level *= fall;
-    out.add(start + i, x * gl, x * gr);
+  Shelf top(2500, 0.5);
+  int n = 0;
+  for (int64_t i = 0;; ++i) {
+    int64_t at = from + i;
+    if (n + 1 < count && at >= stepAt(notes[n + 1].start)) { ++n; fenv = 1; noteAt = static_cast<double>(i); }
+    bool on = at < stepAt(notes[n].start + notes[n].length) - 300;
+    if (on) level = 1 - (1 - level) * attack;
+    else { level *= rel; if (at > lastOff && level < 1e-5) break; }
+    pitch += (notes[n].midi - pitch) * glide;
+    octave += ((notes[n].doubled ? 1.0 : 0.0) - octave) * octEase;
+    double t = (i - noteAt) / kRate;
+    double bend = 0.15 * clamp01((t - 0.22) / 0.3) * sine(5.3 * t);
+    double s = 0;
+    const double shift[4] = {-0.07, 0.07, -12, 12};
+    const double mix[4] = {0.5, 0.5, 0.35, 0};
+    for (int v = 0; v < 4; ++v) {
+      double dt = hz(pitch + bend + shift[v]) / kRate;
+      double g = v == 3 ? 0.4 * octave : mix[v];
+      s += g * (v == 2 ? square(ph[v], dt) : saw(ph[v], dt));
+      advance(ph[v], dt);
+    }
+    if (i % 16 == 0) lp.tune(1300 + 3000 * (0.35 + 0.65 * fenv) + 1.2 * hz(pitch), 0.8);
+    // The hook sits a little back; the doubled melody of bars 9-16 comes forward.
+    double x = top.run(lp.run(s)) * level * (0.82 + 0.18 * octave);
+    fenv *= ffall;
+    out.add(at, x * 0.97, x);
   }
 }
 
@@ -292,24 +538,28 @@ struct Delay {
   void write(double x) { buf[at] = x; if (++at == buf.size()) at = 0; }
 };
 
-// Ping-pong echo on a dotted eighth, darker on every repeat.
+// Ping-pong echo on a dotted eighth, thinner and darker on every repeat.
 Bus pingPong(const Bus& in) {
   Bus out;
   Delay dl(stepAt(3)), dr(stepAt(3));
+  Svf hl(300, 1.0), hr(300, 1.0);
   double fl = 0, fr = 0;
   for (int pass = 0; pass < 2; ++pass)
     for (int i = 0; i < kLoop; ++i) {
       double yl = dl.read(), yr = dr.read();
-      fl += 0.35 * (yr - fl);
-      fr += 0.35 * (yl - fr);
-      dl.write(0.5 * (in.l[i] + in.r[i]) + 0.42 * fl);
-      dr.write(0.42 * fr);
-      if (pass) { out.l[i] = yl; out.r[i] = yr; }
+      fl += 0.45 * (yr - fl);
+      fr += 0.45 * (yl - fr);
+      hl.run(fl);
+      hr.run(fr);
+      dl.write(0.5 * (in.l[i] + in.r[i]) + 0.4 * hl.high);
+      dr.write(0.4 * hr.high);
+      if (pass) { out.l[i] = static_cast<float>(yl); out.r[i] = static_cast<float>(yr); }
     }
   return out;
 }
 
-// Schroeder-Moorer hall: eight damped combs and four allpasses per side.
+// Schroeder-Moorer hall: eight damped combs and four allpasses per side, fed through a 5 kHz
+// low-pass and a 250 Hz high-pass, so it is warm and stays out of the bass.
 struct Comb {
   Delay d;
   double store = 0;
@@ -340,139 +590,367 @@ Bus reverb(const Bus& in) {
   for (int n : combs) { cl.emplace_back(n); cr.emplace_back(n + spread); }
   for (int n : passes) { al.emplace_back(n); ar.emplace_back(n + spread); }
   Delay pre(kRate * 3 / 100);
-  Svf tone;
+  Svf tone(5000, 1.0), cut(250, 1.0);
   Bus out;
   for (int pass = 0; pass < 2; ++pass)
     for (int i = 0; i < kLoop; ++i) {
       double x = pre.read();
       pre.write(0.5 * (in.l[i] + in.r[i]));
-      x = tone.low(x, 5000, 1.0) * 0.03;
+      tone.run(x);
+      cut.run(tone.low);
+      x = cut.high * 0.03;
       double l = 0, r = 0;
-      for (int c = 0; c < 8; ++c) { l += cl[c].run(x, 0.885, 0.3); r += cr[c].run(x, 0.885, 0.3); }
+      for (int c = 0; c < 8; ++c) { l += cl[c].run(x, 0.87, 0.25); r += cr[c].run(x, 0.87, 0.25); }
       for (int a = 0; a < 4; ++a) { l = al[a].run(l); r = ar[a].run(r); }
-      if (pass) { out.l[i] = l; out.r[i] = r; }
+      if (pass) { out.l[i] = static_cast<float>(l); out.r[i] = static_cast<float>(r); }
     }
   return out;
 }
 
-// ---- Arrangement and mix ------------------------------------------------------------------
+// High-pass at 20 Hz, in place: keeps DC and subsonic drift off the bus.
+void dcBlock(Bus& b) {
+  Svf hl(20, 1.4), hr(20, 1.4);
+  for (int pass = 0; pass < 2; ++pass)
+    for (int i = 0; i < kLoop; ++i) {
+      hl.run(b.l[i]);
+      hr.run(b.r[i]);
+      if (pass) { b.l[i] = static_cast<float>(hl.high); b.r[i] = static_cast<float>(hr.high); }
+    }
+}
 
-void arrange(Bus& pads, Bus& dry, Bus& echo, Bus& verb) {
-  Noise rng(0x41465445525355ull);  // "AFTERSU"
+// ---- Arrangement --------------------------------------------------------------------------
 
-  // Pads: one chord every two bars, held to the next; the last lets go at the breath.
+enum Stem { kKick, kSnare, kToms, kHats, kCymbals, kRiser, kBass, kPads, kArp, kLead, kEcho, kVerb, kStems };
+const char* const kStemNames[kStems] = {"kick", "snare", "toms", "hats", "cymbals", "riser",
+                                        "bass", "pads", "arp", "lead", "echo", "reverb"};
+// The mix: each channel's fader and its sends to the echo and the reverb. The echo and reverb
+// returns are channels of their own.
+struct Strip { double fader, echo, verb; };
+const Strip kStrips[kStems] = {
+  {0.28, 0, 0},       // kick
+  {0.45, 0, 0.3},     // snare
+  {0.22, 0, 0.3},     // toms
+  {0.15, 0, 0},       // hats
+  {0.06, 0, 0.25},    // cymbals
+  {0.09, 0, 0},       // riser
+  {0.26, 0, 0},       // bass
+  {0.04, 0, 0.4},     // pads
+  {0.16, 0.5, 0.2},   // arp
+  {0.15, 0.4, 0.35},  // lead
+  {0.9, 0, 0.25},     // echo return
+  {1.25, 0, 0},       // reverb return
+};
+
+struct Desk {
+  std::vector<Channel> ch;
+  Bus echoSend, verbSend;
+  std::vector<int64_t> kicks;
+  Desk() : ch(kStems) {
+    for (int s = 0; s < kStems; ++s) {
+      ch[s].fader = kStrips[s].fader;
+      ch[s].echoSend = kStrips[s].echo;
+      ch[s].verbSend = kStrips[s].verb;
+      ch[s].echo = &echoSend;
+      ch[s].verb = &verbSend;
+    }
+  }
+};
+
+void drums(Desk& d) {
+  Noise rng(0x44524D53ull);  // "DRMS"
+  auto human = [&](double v) { return v * (0.94 + 0.06 * rng.unit()); };
+  for (int bar = 0; bar < 16; ++bar) {
+    int b = bar * 16;
+    bool lift = bar >= 8, fill = bar == 15;
+    // Kick on one and three, pushed on the "and" of three in every other bar, and in bars 9-16
+    // on the "and" of four as well.
+    std::vector<int> kicks = {0, 8};
+    if (bar % 2 == 1 && !fill) kicks.push_back(10);
+    if (lift && bar % 2 == 1 && !fill) kicks.push_back(14);
+    for (int k : kicks) {
+      kick(d.ch[kKick], stepAt(b + k), k == 0 ? 1.0 : 0.9, rng);
+      d.kicks.push_back(stepAt(b + k));
+    }
+    // Backbeat on two and four, with ghost notes and the small roll into bar 9.
+    snare(d.ch[kSnare], stepAt(b + 4), human(1.0), rng);
+    if (!fill) snare(d.ch[kSnare], stepAt(b + 12), human(1.0), rng);
+    // Bars 9-16 lay a clap over the backbeat.
+    if (lift) clap(d.ch[kSnare], stepAt(b + 4), human(0.8), rng);
+    if (lift && !fill) clap(d.ch[kSnare], stepAt(b + 12), human(0.8), rng);
+    if (bar % 4 == 3 && bar != 7 && !fill) snare(d.ch[kSnare], stepAt(b + 15), 0.25, rng);
+    if (bar % 8 == 5) snare(d.ch[kSnare], stepAt(b + 7), 0.22, rng);
+    if (bar == 7) {
+      snare(d.ch[kSnare], stepAt(b + 14), 0.45, rng);
+      snare(d.ch[kSnare], stepAt(b + 15), 0.65, rng);
+    }
+    // Hats: eighths leaning on the off-beats, sixteenths between, open on the "and" of four.
+    int hatsTo = fill ? 8 : 16;
+    for (int s = 0; s < hatsTo; ++s) {
+      bool open = s == 14 && (lift || bar % 2 == 1);
+      double v = s % 4 == 2 ? 1.0 : (s % 2 == 0 ? 0.6 : (lift ? 0.42 : 0.32));
+      double pan = s % 2 ? -0.4 : 0.35;
+      hat(d.ch[kHats], swungAt(b + s), human(open ? 0.8 : v) * (lift ? 1.0 : 0.85), pan, open ? 0.16 : 0.035, rng);
+    }
+    // Crash on the downbeat of each half.
+    if (bar == 0 || bar == 8) crash(d.ch[kCymbals], stepAt(b), bar == 0 ? 1.0 : 0.85, rng);
+  }
+  // Bar 16, beats three and four: toms down the kit, snares at the end, into the crash at the top.
+  const struct { int step; int drum; double vel; } fill[] = {
+    {248, 0, 0.8}, {249, 0, 0.65}, {250, 1, 0.85}, {251, 1, 0.7},
+    {252, 3, 0.8}, {253, 2, 0.9}, {254, 3, 0.9}, {255, 3, 1.0},
+  };
+  const double pitch[3] = {196, 147, 110}, pan[3] = {0.35, 0, -0.35};
+  for (auto& f : fill) {
+    if (f.drum == 3) snare(d.ch[kSnare], stepAt(f.step), f.vel, rng);
+    else tom(d.ch[kToms], stepAt(f.step), pitch[f.drum], f.vel, pan[f.drum], rng);
+  }
+  riser(d.ch[kRiser], stepAt(224), stepAt(256) - kPreroll - kRate / 50, rng);
+}
+
+void bassLine(Desk& d) {
+  for (int bar = 0; bar < 16; ++bar) {
+    const Hit* figure;
+    int count;
+    auto pick = [&](const Hit* f, int n) { figure = f; count = n; };
+    if (bar == 7) pick(kBassBar8, 8);
+    else if (bar == 15) pick(kBassBar16, 7);
+    else if (bar < 8) bar % 2 ? pick(kBassAnswer, 7) : pick(kBassPulse, 8);
+    else bar % 2 ? pick(kBassClimb, 8) : pick(kBassDrive, 6);
+    int root = chordOfBar(bar).bass;
+    for (int k = 0; k < count; ++k) {
+      const Hit& h = figure[k];
+      int64_t at = stepAt(bar * 16 + h.step);
+      int64_t gate = stepAt(bar * 16 + h.step + h.length) - at - (h.length > 2 ? 900 : 1800);
+      double vel = (h.step % 4 == 0 ? 1.0 : 0.85) * (bar < 8 ? 0.85 : 1.0);
+      bass(d.ch[kBass], root + h.interval, at, gate, vel);
+    }
+  }
+}
+
+void harmony(Desk& d) {
+  Noise rng(0x50414453ull);  // "PADS"
   for (int c = 0; c < 9; ++c) {
     int from = c < 7 ? c * 32 : 224 + (c - 7) * 16;
     int to = c < 7 ? from + 32 : from + 16;
-    bool last = c == 8;
-    if (last) to = kBreathStep;
-    for (int n : kChords[c].notes)
-      pad(pads, verb, n, stepAt(from), stepAt(to) - stepAt(from), last ? 0.12 : 0.6, rng);
+    int64_t at = stepAt(from), gate = stepAt(to) - at - 200;
+    bool lift = from >= 128;
+    for (int n : kChords[c].notes) pad(d.ch[kPads], n, at, gate, lift ? 1.0 : 0.5, rng);
+    // Bars 9-16 open the voicing upwards: the top two notes again an octave higher.
+    if (lift)
+      for (int k = 2; k < 4; ++k) pad(d.ch[kPads], kChords[c].notes[k] + 12, at, gate, 0.7, rng);
   }
+  // Arpeggio: gated figures in bars 1-8, running sixteenths in bars 9-16, rising at the turn.
+  Noise vel(0x41525047ull);  // "ARPG"
+  for (int s = 0; s < 256; ++s) {
+    int bar = s / 16, k = s % 16;
+    int idx = bar < 8 ? kArpGate[bar % 2][k] : (bar == 15 ? kArpRise[k] : kArpRun[bar % 2][k]);
+    if (idx < 0) continue;
+    const Chord& ch = chordOfBar(bar);
+    // Under the hook in bars 1-8, an octave up over the melody in bars 9-16.
+    int midi = ch.notes[idx % 4] + 12 * (idx / 4 + (bar < 8 ? 0 : 1));
+    double v = (k % 4 == 0 ? 1.0 : 0.75) * (0.94 + 0.06 * vel.unit());
+    double bright = bar < 8 ? 0.7 : 1.0;
+    if (bar == 15 && k >= 8) v *= 0.8 + 0.05 * (k - 8);
+    pluck(d.ch[kArp], midi, swungAt(s), v * (bar < 8 ? 0.65 : 1.0),
+          s % 2 ? 0.5 : -0.5, bright);
+  }
+  lead(d.ch[kLead], kMelody, static_cast<int>(sizeof kMelody / sizeof kMelody[0]));
+}
 
-  // Bass: a relaxed dotted figure on the root, the octave on the last eighth of each bar.
-  const int figure[5][3] = {{0, 5, 0}, {6, 2, 0}, {8, 4, 0}, {12, 2, 7}, {14, 2, 12}};
-  for (int bar = 0; bar < 16; ++bar)
-    for (auto& f : figure) {
-      int s = bar * 16 + f[0];
-      if (s >= kBreathStep) continue;
-      double vel = f[0] == 0 ? 1.0 : 0.8;
-      bass(dry, chordAt(s).bass + f[2], stepAt(s), stepAt(s + f[1]) - stepAt(s) - 400, vel);
+// Gain curve that dips under every kick and recovers: the sidechain pump.
+std::vector<double> duck(const std::vector<int64_t>& kicks, double depth, double recover) {
+  std::vector<double> g(kLoop, 1.0);
+  const int64_t length = static_cast<int64_t>(recover * 8 * kRate);
+  for (int64_t k : kicks)
+    for (int64_t j = 0; j < length; ++j) {
+      double t = static_cast<double>(j) / kRate;
+      g[(k + j) % kLoop] *= 1 - depth * expo(-t / recover) * (1 - expo(-t / 0.004));
     }
-
-  // Arpeggio: sixteenths up and down the chord an octave above the pad.
-  const int shape[8] = {0, 1, 2, 3, 4, 3, 2, 1};
-  for (int s = 0; s < kBreathStep; ++s) {
-    const Chord& ch = chordAt(s);
-    int k = shape[s % 8];
-    int midi = (k < 4 ? ch.notes[k] : ch.notes[0] + 12) + 12;
-    double vel = (s % 4 == 0 ? 0.95 : 0.7) * (s >= 128 ? 0.8 : 1.0);
-    if (s < 32) vel *= 0.6 + 0.4 * s / 32.0;
-    pluck(dry, echo, verb, midi, stepAt(s), vel, (s % 2 ? 0.3 : -0.3));
-  }
-
-  for (const Note& n : kLead)
-    lead(dry, echo, verb, n.midi, stepAt(n.start), stepAt(n.start + n.length) - stepAt(n.start) - 300);
-
-  // Drums: kick on one and three, snare on two and four from bar 5, offbeat hats.
-  for (int s = 0; s < kBreathStep; s += 2) {
-    if (s % 8 == 0) kick(dry, stepAt(s), s % 16 == 0 ? 1.0 : 0.85, rng);
-    if (s % 8 == 4 && s >= 64) snare(dry, verb, stepAt(s), 1.0, rng);
-    if (s % 4 == 2) hat(dry, stepAt(s), 0.8 + 0.2 * rng.unit(), 0.25, rng);
-    else if (s >= 64) hat(dry, stepAt(s), 0.35, -0.2, rng);
-  }
+  return g;
 }
 
-// Pads duck under each kick, recovering over about a beat: the familiar slow pump. The duck
-// eases in over a few milliseconds so that it never steps.
-double pump(int i) {
-  double beat = kStep * 8;  // kicks fall every half bar
-  double t = (i - static_cast<double>(static_cast<int64_t>(i / beat)) * beat) / kRate;
-  return 1 - 0.3 * expo(-t / 0.12) * (1 - expo(-t / 0.004));
+// ---- Bus: sum, limiter, seam ---------------------------------------------------------------
+
+// Bus compressor, 2:1 above `threshold` (gain sqrt(threshold / level)) on the bus's RMS level
+// over 20 ms, attack 15 ms, release 150 ms: a little glue on the loud beats. Runs twice round the
+// loop, so the gain at the seam continues itself.
+std::vector<double> compressor(const std::vector<double>& l, const std::vector<double>& r, double threshold) {
+  std::vector<double> gain(kLoop);
+  const double smooth = 1 - decay(0.02), att = decay(0.015), rel = decay(0.15);
+  double power = 0, env = 0;
+  for (int pass = 0; pass < 2; ++pass)
+    for (int i = 0; i < kLoop; ++i) {
+      power += ((l[i] * l[i] + r[i] * r[i]) / 2 - power) * smooth;
+      double level = std::sqrt(power);
+      env = level + (env - level) * (level > env ? att : rel);
+      if (pass) gain[i] = env > threshold ? std::sqrt(threshold / env) : 1.0;
+    }
+  return gain;
 }
 
-// The browser's <audio loop> restarts after a short silence of its own, so the last quarter
-// second falls away to a whisper and the first few milliseconds rise from it. The curve is the
-// same sample on either side of the seam, so the decoded loop itself stays continuous.
+// Gain that holds the bus's peaks, including those between samples (4x oversampled), under
+// `ceiling`. It looks 2 ms ahead, so it is down before each peak, releases over 0.1 s, and
+// runs twice round the loop so the gain at the seam continues itself.
+std::vector<double> limiter(const std::vector<double>& l, const std::vector<double>& r, double ceiling) {
+  constexpr int kTaps = 8;
+  double h[3][2 * kTaps];
+  for (int p = 0; p < 3; ++p)
+    for (int j = -kTaps + 1; j <= kTaps; ++j) {
+      double t = (p + 1) / 4.0 - j;
+      double w = 0.5 + 0.5 * cosine(t / (2 * kTaps + 1));
+      h[p][j + kTaps - 1] = sine(t / 2) / (kPi * t) * w;
+    }
+  std::vector<double> need(kLoop);
+  for (int i = 0; i < kLoop; ++i) {
+    double peak = 0;
+    for (const std::vector<double>* x : {&l, &r}) {
+      double a = (*x)[i] < 0 ? -(*x)[i] : (*x)[i];
+      if (a > peak) peak = a;
+      for (int p = 0; p < 3; ++p) {
+        double y = 0;
+        for (int j = -kTaps + 1; j <= kTaps; ++j) y += (*x)[(i + j + kLoop) % kLoop] * h[p][j + kTaps - 1];
+        if (y < 0) y = -y;
+        if (y > peak) peak = y;
+      }
+    }
+    need[i] = peak > ceiling ? ceiling / peak : 1.0;
+  }
+  const int ahead = kRate / 500;
+  std::vector<double> held(kLoop);
+  for (int i = 0; i < kLoop; ++i) {
+    double m = 1;
+    for (int j = 0; j < ahead; ++j) { double v = need[(i - j + kLoop) % kLoop]; if (v < m) m = v; }
+    held[i] = m;
+  }
+  const double rel = decay(0.1);
+  double g = 1;
+  for (int pass = 0; pass < 2; ++pass)
+    for (int i = 0; i < kLoop; ++i) {
+      g = 1 - (1 - g) * rel;
+      if (held[i] < g) g = held[i];
+      held[i] = g;
+    }
+  std::vector<double> gain(kLoop);
+  double sum = 0;
+  for (int j = 0; j < ahead; ++j) sum += held[j];
+  for (int i = 0; i < kLoop; ++i) {
+    gain[i] = sum / ahead;
+    sum += held[(i + ahead) % kLoop] - held[i];
+  }
+  return gain;
+}
+
+// The browser's <audio loop> restarts after a short silence of its own, so the last 50 ms fall
+// away and the first 20 ms (the tail of the fill, before the downbeat) rise again: the silence
+// lands between two quiet edges rather than cutting the music, and the encoder's noise at the
+// edges stays down with them. Both ends reach zero, so the decoded loop stays continuous.
 double seamGain(int i) {
-  const double floor = 0.06, fadeOut = 0.25 * kRate, fadeIn = 0.006 * kRate;
+  const double fadeIn = 0.02 * kRate, fadeOut = 0.05 * kRate;
   double s = 1;
   if (i < fadeIn) s = i / fadeIn;
-  else if (kLoop - i < fadeOut) s = (kLoop - i) / fadeOut;
-  return floor + (1 - floor) * (0.5 - 0.5 * cosine(s / 2));
-}
-
-double soft(double x) {
-  if (x > 3) x = 3;
-  if (x < -3) x = -3;
-  return x * (27 + x * x) / (27 + 9 * x * x);
+  else if (kLoop - 1 - i < fadeOut) s = (kLoop - 1 - i) / fadeOut;
+  return 0.5 - 0.5 * cosine(s / 2);
 }
 
 void put16(std::FILE* f, int v) { std::fputc(v & 0xFF, f); std::fputc((v >> 8) & 0xFF, f); }
 void put32(std::FILE* f, uint32_t v) { put16(f, v & 0xFFFF); put16(f, v >> 16); }
 
+// Writes a stereo WAV: 16-bit PCM of the bus, or 32-bit float for the stems.
+bool writeWav(const std::string& path, const std::vector<double>& l, const std::vector<double>& r, bool asFloat) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) { std::perror(path.c_str()); return false; }
+  const int width = asFloat ? 4 : 2;
+  uint32_t bytes = static_cast<uint32_t>(kLoop) * 2 * width;
+  std::fwrite("RIFF", 1, 4, f); put32(f, (asFloat ? 38 : 36) + bytes);
+  std::fwrite("WAVEfmt ", 1, 8, f); put32(f, asFloat ? 18 : 16); put16(f, asFloat ? 3 : 1); put16(f, 2);
+  put32(f, kRate); put32(f, kRate * 2 * width); put16(f, 2 * width); put16(f, 8 * width);
+  if (asFloat) put16(f, 0);
+  std::fwrite("data", 1, 4, f); put32(f, bytes);
+  for (int i = 0; i < kLoop; ++i)
+    for (double x : {l[i], r[i]}) {
+      if (asFloat) {
+        float v = static_cast<float>(x);
+        unsigned char b[4];
+        std::memcpy(b, &v, 4);
+        std::fwrite(b, 1, 4, f);
+      } else {
+        double y = x * 32767;
+        int v = static_cast<int>(y < 0 ? y - 0.5 : y + 0.5);
+        if (v > 32767) v = 32767;
+        if (v < -32768) v = -32768;
+        put16(f, v);
+      }
+    }
+  if (std::fclose(f) != 0) { std::perror(path.c_str()); return false; }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: track OUT.wav\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: track OUT.wav [STEM_DIR]\n");
     return 2;
   }
-  Bus pads, dry, echoSend, verbSend;
-  arrange(pads, dry, echoSend, verbSend);
-  Bus echo = pingPong(echoSend);
-  for (int i = 0; i < kLoop; ++i) { verbSend.l[i] += echo.l[i] * 0.3; verbSend.r[i] += echo.r[i] * 0.3; }
-  Bus verb = reverb(verbSend);
+  Desk d;
+  drums(d);
+  bassLine(d);
+  harmony(d);
+  Bus echo = pingPong(d.echoSend);
+  for (int i = 0; i < kLoop; ++i) d.ch[kEcho].add(i, echo.l[i], echo.r[i]);
+  Bus verb = reverb(d.verbSend);
+  for (int i = 0; i < kLoop; ++i) d.ch[kVerb].add(i, verb.l[i], verb.r[i]);
+  for (Channel& c : d.ch) dcBlock(c.dry);
 
-  std::vector<double> mix(2 * static_cast<size_t>(kLoop));
-  double peak = 0;
+  // The pads and arpeggio breathe with the kick; the bass steps aside for it.
+  std::vector<double> slow = duck(d.kicks, 0.4, 0.16), fast = duck(d.kicks, 0.6, 0.06);
+  auto fader = [&](int s, int i) {
+    double g = 1;
+    if (s == kPads) g *= slow[i];
+    if (s == kArp) g *= 0.5 + 0.5 * slow[i];
+    if (s == kBass) g *= fast[i];
+    return g;
+  };
+
+  std::vector<double> l(kLoop, 0.0), r(kLoop, 0.0);
+  const double drive = 0.85;
+  for (int s = 0; s < kStems; ++s)
+    for (int i = 0; i < kLoop; ++i) {
+      double g = fader(s, i) * drive;
+      l[i] += d.ch[s].dry.l[i] * g;
+      r[i] += d.ch[s].dry.r[i] * g;
+    }
+  std::vector<double> glue = compressor(l, r, 0.19);
+  for (int i = 0; i < kLoop; ++i) { l[i] *= glue[i]; r[i] *= glue[i]; }
+  std::vector<double> hold = limiter(l, r, 0.78), gain(kLoop);
   for (int i = 0; i < kLoop; ++i) {
-    double p = pump(i), g = seamGain(i);
-    double l = soft((pads.l[i] * p + dry.l[i] + echo.l[i] * 0.5 + verb.l[i]) * 1.1) * g;
-    double r = soft((pads.r[i] * p + dry.r[i] + echo.r[i] * 0.5 + verb.r[i]) * 1.1) * g;
-    mix[2 * i] = l;
-    mix[2 * i + 1] = r;
-    if (l > peak) peak = l;
-    if (-l > peak) peak = -l;
-    if (r > peak) peak = r;
-    if (-r > peak) peak = -r;
+    gain[i] = glue[i] * hold[i] * seamGain(i);
+    l[i] *= hold[i] * seamGain(i);
+    r[i] *= hold[i] * seamGain(i);
   }
-  double scale = 0.89 / peak;  // about -1 dBFS, headroom for the encoder's overshoot
+  if (!writeWav(argv[1], l, r, false)) return 1;
 
-  std::FILE* f = std::fopen(argv[1], "wb");
-  if (!f) { std::perror(argv[1]); return 1; }
-  uint32_t bytes = static_cast<uint32_t>(kLoop) * 4;
-  std::fwrite("RIFF", 1, 4, f); put32(f, 36 + bytes);
-  std::fwrite("WAVEfmt ", 1, 8, f); put32(f, 16); put16(f, 1); put16(f, 2);
-  put32(f, kRate); put32(f, kRate * 4); put16(f, 4); put16(f, 16);
-  std::fwrite("data", 1, 4, f); put32(f, bytes);
-  for (double x : mix) {
-    double y = x * scale * 32767;
-    int v = static_cast<int>(y < 0 ? y - 0.5 : y + 0.5);
-    if (v > 32767) v = 32767;
-    if (v < -32768) v = -32768;
-    put16(f, v);
+  if (argc == 3) {
+    // How hard the bus works, for the balancing notes.
+    double most = 1, limited = 1, sum = 0;
+    int held = 0;
+    for (int i = 0; i < kLoop; ++i) {
+      if (glue[i] < most) most = glue[i];
+      if (hold[i] < limited) limited = hold[i];
+      if (hold[i] < 0.944) ++held;
+      sum += glue[i];
+    }
+    std::printf("compressor: at most %.1f dB, on average %.2f dB; limiter: at most %.1f dB, over 0.5 dB on %.2f %% of samples\n",
+                -20 * std::log10(most), -20 * std::log10(sum / kLoop), -20 * std::log10(limited), 100.0 * held / kLoop);
+    for (int s = 0; s < kStems; ++s) {
+      std::vector<double> sl(kLoop), sr(kLoop);
+      for (int i = 0; i < kLoop; ++i) {
+        double g = fader(s, i) * drive * gain[i];
+        sl[i] = d.ch[s].dry.l[i] * g;
+        sr[i] = d.ch[s].dry.r[i] * g;
+      }
+      if (!writeWav(std::string(argv[2]) + "/" + kStemNames[s] + ".wav", sl, sr, true)) return 1;
+    }
   }
-  if (std::fclose(f) != 0) { std::perror(argv[1]); return 1; }
   return 0;
 }
