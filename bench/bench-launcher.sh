@@ -40,13 +40,17 @@ installed=$WINEPREFIX/drive_c/users/$user/AppData/Local/VexmoorRP-Demo/Launcher-
 stand_in="$WINEPREFIX/drive_c/Program Files (x86)/Microsoft/Edge/Application/msedge.exe"
 mkdir -p "${stand_in%/*}"
 cp "$recorder" "$stand_in"
-log=$stand_in.cmdline
-rm -f "$log"
+rm -f "$stand_in".*.cmdline
 starts=0
+recorded() { # the starts the stand-in recorded, one file each
+  local n=0
+  while [ -f "$stand_in.$((n + 1)).cmdline" ]; do n=$((n + 1)); done
+  echo "$n"
+}
 
 # One timed start of EXE, its wall time appended to KIND.us and its processor time (user and
 # system, of the Wine process itself) to KIND.cpu, which a busy machine disturbs less. Then,
-# untimed, wait for the stand-in it started to have written its line and a moment more for it
+# untimed, wait for the stand-in it started to have recorded its start and a moment more for it
 # to end, so that no run overlaps the one before.
 TIMEFORMAT='%3R %3U %3S'
 time_start() { # KIND EXE
@@ -57,7 +61,7 @@ time_start() { # KIND EXE
   echo "$t" | awk '{ printf "%d\n", ($2 + $3) * 1000000 }' >>"$out/$1.cpu"
   starts=$((starts + 1))
   for _ in $(seq 1000); do
-    [ -f "$log" ] && [ "$(wc -l <"$log")" -ge "$starts" ] && break
+    [ "$(recorded)" -ge "$starts" ] && break
     sleep 0.01
   done
   sleep 0.1

@@ -4,8 +4,8 @@
 #
 #   case.sh KIND NAME [DATA...]
 #
-# Environment (set by CMake): LAUNCHER_EXE, PAGE_HTML, RECORDER_EXE, BRIDGE, WINE_TEMPLATE,
-# WINE_CASES. Every launcher start runs with the relay trace on, limited by the template's
+# Environment (set by CMake): LAUNCHER_EXE, PAGE_HTML, RECORDER_EXE, PLANTED_DLL, BRIDGE,
+# WINE_TEMPLATE, WINE_CASES. Every launcher start runs with the relay trace on, limited by the template's
 # registry to MessageBoxW and ShellExecuteW, so a case sees each message box with its arguments
 # (no display is set, so Wine shows nothing and MessageBoxW returns at once) and each shell start.
 set -u
@@ -100,10 +100,15 @@ place() { # WINDOWS-PATH recorder|bridge|empty
   esac
 }
 
-# What the stand-in at a Windows path recorded: one line per start, or nothing if it never ran.
-recorded() { cat "$(host_path "$1").cmdline" 2>/dev/null; }
-started_list() { # the .cmdline files anywhere in drive_c, relative to it, sorted
-  (cd "$WINEPREFIX/drive_c" && find . -name '*.cmdline' | sort | tr '\n' ' ')
+# What the stand-in at a Windows path recorded: its command line, one line per start in the
+# order of the starts, or nothing if it never ran.
+recorded() {
+  local host n=1
+  host=$(host_path "$1")
+  while [ -f "$host.$n.cmdline" ]; do head -n 1 "$host.$n.cmdline"; n=$((n + 1)); done
+}
+started_list() { # the stand-ins anywhere in drive_c that recorded a start, relative to it, sorted
+  (cd "$WINEPREFIX/drive_c" && find . -name '*.cmdline' | sed 's/\.[0-9]*\.cmdline$//' | sort -u | tr '\n' ' ')
 }
 
 wine_reg() { wine reg "$@" >/dev/null 2>&1 || fail "wine reg $*"; }
@@ -155,6 +160,19 @@ check_installed() {
   check "folder holds only the page" "Launcher-OBT-1.6.2.html" "$(ls -A "$folder_host" 2>&1 | tr '\n' ' ' | sed 's/ $//')"
 }
 
+# The strace -P arguments for every name the launcher may give its temporary file: the name carries
+# the Windows process id, which is not known beforehand, so every id a session hands out early is
+# listed (Wine counts them up in fours). strace matches a descriptor by its real path.
+trace_temporaries() { # -> the array temporaries
+  local id name
+  temporaries=()
+  for id in $(seq 4 4 2048); do
+    printf -v name '%s.%08x.tmp' "$page_host" "$id"
+    temporaries+=(-P "$name")
+  done
+}
+WRITE_CALLS=write,pwrite64,writev,pwritev
+
 MSG_PROFILE='Не удалось открыть папку профиля.'
 MSG_CREATE='Не удалось создать файл в папке LocalAppData.'
 MSG_WRITE='Не удалось сохранить интерфейс. Проверьте свободное место.'
@@ -174,7 +192,7 @@ first-start)
   check_installed
   check "last 16 bytes" "</script></html>" "$(tail -c 16 "$page_host")"
   check "candidate 1's command line" "\"$(candidate_win 1)\" $(app_args "$(default_url)")" "$(recorded "$(candidate_win 1)")"
-  check "stand-ins started" "./Program Files (x86)/Microsoft/Edge/Application/msedge.exe.cmdline " "$(started_list)"
+  check "stand-ins started" "./Program Files (x86)/Microsoft/Edge/Application/msedge.exe " "$(started_list)"
   ;;
 
 present)
@@ -186,7 +204,7 @@ present)
     second-start)
       run_launcher first
       check "first start's exit code" 0 "$rc"
-      rm -f "$(host_path "$(candidate_win 1)").cmdline" ;;
+      rm -f "$(host_path "$(candidate_win 1)")".*.cmdline ;;
     edited) mkdir -p "$folder_host" && printf 'edited by hand\n' >"$page_host" ;;
     folder) mkdir -p "$page_host" ;;
   esac
@@ -215,7 +233,7 @@ candidates)
   want=$(candidate_win "$2")
   check "candidate $2's command line" "\"$want\" $(app_args "$(default_url)")" "$(recorded "$want")"
   rel=${want#C:}
-  check "stand-ins started" ".${rel//\\//}.cmdline " "$(started_list)"
+  check "stand-ins started" ".${rel//\\//} " "$(started_list)"
   ;;
 
 fallback)
@@ -302,28 +320,117 @@ full-volume)
   ;;
 
 concurrent)
-  # Two launchers at once on a fresh profile: exactly one complete page. The other either found
-  # the page (exit 0) or lost the CREATE_NEW race (the create message, exit 1).
+  # Five first starts at once on a fresh profile folder, round after round (DATA: the rounds):
+  # every launcher exits 0 without a message, the folder ends up holding exactly the whole page,
+  # and each of the five browsers started found the whole page when it opened it. Every other
+  # round the write of the page's contents takes a second longer, as on a busy disk or under a
+  # virus scanner (a delay injected by strace), which holds the race open.
   fresh_prefix
   place "$(candidate_win 1)" recorder
-  wineserver -p 10 # one server up front, so both start as fast as they can
-  for tag in a b; do
-    (cd "$case_dir" && WINEDEBUG=-all,+relay timeout 60 wine "$LAUNCHER_EXE" 2>"$case_dir/$tag.log"; echo $? >"$case_dir/$tag.rc") &
+  stand_in=$(host_path "$(candidate_win 1)")
+  export STAND_IN_PAGE=$page_win
+  size=$(stat -c %s "$PAGE_HTML")
+  wineserver -p # one server up front, so the five start as fast as they can
+  trace_temporaries
+  slowed=(strace -f -qq -o /dev/null -P "$page_host" "${temporaries[@]}" -e trace="$WRITE_CALLS"
+          -e inject="$WRITE_CALLS":delay_enter=1000000)
+  for round in $(seq "$1"); do
+    if [ $((round % 2)) = 0 ]; then slow=("${slowed[@]}"); else slow=(); fi
+    rm -rf "$folder_host" "$stand_in".*.cmdline
+    # Released together: each waits on a FIFO, which the opening of its writing end frees at once.
+    rm -f "$case_dir/go" && mkfifo "$case_dir/go"
+    for tag in a b c d e; do
+      (read -r _ <"$case_dir/go"
+       cd "$case_dir" && WINEDEBUG=-all,+relay timeout 60 "${slow[@]}" wine "$LAUNCHER_EXE" 2>"$case_dir/$round$tag.log"
+       echo $? >"$case_dir/$round$tag.rc") &
+    done
+    sleep 0.3
+    : >"$case_dir/go"
+    wait
+    # The stand-ins start through the shell and may still run when their launchers have ended.
+    for _ in $(seq 200); do
+      [ "$(recorded "$(candidate_win 1)" | wc -l)" -ge 5 ] && break
+      sleep 0.05
+    done
+    sleep 0.2
+    codes="" boxes=""
+    for tag in a b c d e; do
+      codes="$codes$(cat "$case_dir/$round$tag.rc") "
+      boxes="$boxes$(message_boxes "$round$tag")"
+    done
+    check "round $round: exit codes" "0 0 0 0 0 " "$codes"
+    check "round $round: message boxes" "" "$boxes"
+    check "round $round: folder holds only the page" "Launcher-OBT-1.6.2.html" "$(ls -A "$folder_host" | tr '\n' ' ' | sed 's/ $//')"
+    cmp -s "$PAGE_HTML" "$page_host" && echo "ok: round $round: installed page is the built page" ||
+      fail "round $round: installed page differs from $PAGE_HTML (or is missing)"
+    check "round $round: what each browser found" "5 page $size" \
+      "$(for f in "$stand_in".*.cmdline; do sed -n 2p "$f"; done | sort | uniq -c | sed 's/^ *//' | tr '\n' ' ' | sed 's/ $//')"
   done
-  wait
   wineserver -k
-  check_installed
-  zeros=0
-  for tag in a b; do
-    r=$(cat "$case_dir/$tag.rc") boxes=$(message_boxes $tag)
-    echo "launcher $tag: exit $r, message: ${boxes:-none}"
-    case $r in
-      0) check "launcher $tag's message boxes" "" "$boxes"; zeros=$((zeros + 1)) ;;
-      1) check "launcher $tag's message boxes" "$(box "$MSG_CREATE")" "$boxes" ;;
-      *) fail "launcher $tag exited with $r" ;;
-    esac
-  done
-  [ "$zeros" -ge 1 ] || fail "neither launcher succeeded"
+  ;;
+
+killed)
+  # A launcher killed by SIGKILL, injected by strace, at the write of the page's contents or at
+  # the move into place (DATA: write | rename): afterwards the page's name holds nothing or the
+  # whole page, and the next start installs the whole page, starts the browser and exits 0.
+  # Wine renames in the wineserver, so no server may run yet: strace starts the session and
+  # follows the server with -f.
+  fresh_prefix
+  place "$(candidate_win 1)" recorder
+  # strace matches descriptors by their real path and a rename's target as Wine names it, through
+  # the prefix's dosdevices link.
+  traced=(-P "$page_host" -P "$WINEPREFIX/dosdevices/c:${page_host#"$WINEPREFIX"/drive_c}")
+  case $1 in
+    write) syscalls=$WRITE_CALLS; trace_temporaries; traced+=("${temporaries[@]}") ;;
+    rename) syscalls=rename,renameat,renameat2 ;;
+  esac
+  (cd "$case_dir" && WINEDEBUG=-all,+relay timeout 60 strace -f -o "$case_dir/strace.log" "${traced[@]}" \
+     -e trace="$syscalls" -e inject="$syscalls":signal=SIGKILL wine "$LAUNCHER_EXE" 2>"$case_dir/killed.log")
+  wineserver -w
+  # The process that entered a traced call on those paths (which never returned) was then killed.
+  victim=$(awk '$2 ~ /^(write|pwrite64|writev|pwritev|rename|renameat|renameat2)\(/ && $NF == "?" { pid = $1 }
+                $2 == "+++" && /killed by SIGKILL/ && $1 == pid { print pid; exit }' "$case_dir/strace.log")
+  check "killed at the $1" "yes" "$([ -n "$victim" ] && echo yes || echo no)"
+  if [ ! -e "$page_host" ]; then
+    echo "ok: no page after the kill"
+  elif cmp -s "$PAGE_HTML" "$page_host"; then
+    echo "ok: the whole page after the kill"
+  else
+    fail "a broken page after the kill: $(stat -c '%F, %s bytes' "$page_host")"
+  fi
+  left=$(ls -A "$folder_host" 2>/dev/null | grep -vx 'Launcher-OBT-1.6.2.html')
+  run_launcher next
+  check "next start's exit code" 0 "$rc"
+  check "next start's message boxes" "" "$(message_boxes next)"
+  cmp -s "$PAGE_HTML" "$page_host" && echo "ok: installed page is the built page" ||
+    fail "installed page differs from $PAGE_HTML (or is missing)"
+  check "candidate 1's command lines" "\"$(candidate_win 1)\" $(app_args "$(default_url)")" "$(recorded "$(candidate_win 1)")"
+  # Only a kill may leave a temporary file; the next start leaves none of its own.
+  check "folder holds the page and at most the killed launcher's file" "" \
+    "$(ls -A "$folder_host" | grep -vx 'Launcher-OBT-1.6.2.html' | grep -vxF -e "$left")"
+  ;;
+
+planted-library)
+  # The exe started from a download folder that also holds a library named like one the process
+  # loads on the message box path (uxtheme.dll), with Wine told to prefer a native copy. No
+  # browser and no handler, so the launcher ends with a message box: the library it loads then
+  # must come from the system folder, never from beside the exe.
+  fresh_prefix
+  downloads="C:\\users\\$user\\Downloads"
+  mkdir -p "$(host_path "$downloads")"
+  cp "$LAUNCHER_EXE" "$PLANTED_DLL" "$(host_path "$downloads")/" || fail "the exe and the library not in place"
+  (cd "$case_dir" && WINEDEBUG=-all,+relay,+loaddll WINEDLLOVERRIDES="$WINEDLLOVERRIDES;uxtheme=n,b" \
+     timeout 60 wine "$downloads\\VexmoorRP.exe" 2>"$case_dir/first.log")
+  rc=$?
+  wineserver -w
+  check "exit code" 1 "$rc"
+  check "message boxes" "$(box "$MSG_BROWSER")" "$(message_boxes first)"
+  pid=$(sed -n 's/^\([0-9a-f]*\):Call user32\.MessageBoxW.*/\1/p' "$case_dir/first.log" | head -n 1)
+  loads=$(grep "^$pid:trace:loaddll:.* L\"[^\"]*uxtheme\.dll\"" "$case_dir/first.log" | sed 's/.* L"\([^"]*\)".*: \([a-z]*\)$/\1 \2/')
+  echo "launcher $pid loaded: ${loads:-no uxtheme.dll}"
+  check "uxtheme.dll the launcher loaded" 'C:\\windows\\system32\\uxtheme.dll builtin' "$(echo "$loads" | sort -u)"
+  check "planted library left no trace of a load" "absent" \
+    "$([ -e "$(host_path "$downloads")/uxtheme.dll.loaded" ] && echo present || echo absent)"
   ;;
 
 chain)
