@@ -41,7 +41,6 @@ WIN32_IMPORT BOOL WINAPI WriteFile(HANDLE file, const void *bytes, DWORD count, 
 
 // The constants the launcher passes or compares, with their documented values.
 constexpr DWORD CREATE_ALWAYS = 2;
-constexpr DWORD CREATE_NEW = 1;
 constexpr int CSIDL_LOCAL_APPDATA = 0x1c;
 constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
 constexpr DWORD GENERIC_WRITE = 0x40000000;

@@ -64,6 +64,16 @@ def check_header(args):
     check(directories.get(13) == 0, "no delay imports")
     check(directories.get(9) == 0, "no TLS directory (nothing runs before the entry point)")
 
+    # The header checksum is the image's own (the build rewrites a section flag after the link).
+    with open(args.exe, "rb") as f:
+        whole = f.read()
+    at = pe + 24 + 64
+    total = 0
+    for (word,) in struct.iter_unpack("<H", whole[:at] + b"\0\0\0\0" + whole[at + 4:] + b"\0" * (len(whole) % 2)):
+        total += word
+        total = (total & 0xffff) + (total >> 16)
+    check(struct.unpack_from("<I", whole, at)[0] == total + len(whole), "header checksum matches the image")
+
     # Only the zeroed buffers are writable: code, constant data with the page and imports, the
     # icons and the relocations are all read-only once loaded.
     sections, optional_size = struct.unpack_from("<H12xH", image, pe + 6)

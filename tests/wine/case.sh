@@ -39,8 +39,22 @@ unmount_volume() {
   done
   return 0
 }
+# Ends every process started in this case's prefix, found by the WINEPREFIX it was started
+# with. A case that kills the wineserver leaves Wine's own services running without it, where
+# `wineserver -k` no longer reaches them.
+end_prefix_processes() {
+  local p
+  for p in /proc/[0-9]*; do
+    [ "${p#/proc/}" = $$ ] && continue
+    tr '\0' '\n' <"$p/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && kill -9 "${p#/proc/}" 2>/dev/null
+  done
+  return 0
+}
 cleanup() {
-  [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ] && wineserver -k 2>/dev/null
+  if [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ]; then
+    wineserver -k 2>/dev/null
+    end_prefix_processes
+  fi
   unmount_volume
 }
 trap cleanup EXIT
@@ -148,6 +162,9 @@ calls() { # FUNCTION TAG
     print join("|", @a), "\n";' "$case_dir/$2.log"
 }
 message_boxes() { calls user32.MessageBoxW "$1"; }
+# The show command is an int: the trace prints its whole 64-bit argument slot, whose upper half
+# holds whatever the caller left there, so only the low 32 bits count.
+shell_starts() { calls shell32.ShellExecuteW "$1" | sed 's/|[0-9a-f]*\([0-9a-f]\{8\}\)$/|\1/'; }
 box() { echo "00000000|$1|Vexmoor RP|00000010"; } # no owner, the caption, MB_ICONERROR | MB_OK
 
 app_args() { # the file URL part -> the full app-mode parameters
@@ -162,7 +179,8 @@ check_installed() {
 
 # The strace -P arguments for every name the launcher may give its temporary file: the name carries
 # the Windows process id, which is not known beforehand, so every id a session hands out early is
-# listed (Wine counts them up in fours). strace matches a descriptor by its real path.
+# listed (Wine counts them up in fours). strace matches a descriptor by its real path, and a
+# rename only by its source.
 trace_temporaries() { # -> the array temporaries
   local id name
   temporaries=()
@@ -246,7 +264,7 @@ fallback)
   check "exit code" 0 "$rc"
   check "message boxes" "" "$(message_boxes first)"
   check_installed
-  check "last shell start" "00000000|open|$page_win|00000000|00000000|00000001" "$(calls shell32.ShellExecuteW first | tail -n 1)"
+  check "last shell start" "00000000|open|$page_win|00000000|00000000|00000001" "$(shell_starts first | tail -n 1)"
   check "handler's command line" "\"C:\\handler\\open-html.exe\" \"$page_win\"" "$(recorded 'C:\handler\open-html.exe')"
   ;;
 
@@ -259,7 +277,7 @@ no-handler)
   run_launcher first
   check "exit code" 1 "$rc"
   check "message boxes" "$(box "$MSG_BROWSER")" "$(message_boxes first)"
-  check "last shell start" "00000000|open|$page_win|00000000|00000000|00000001" "$(calls shell32.ShellExecuteW first | tail -n 1)"
+  check "last shell start" "00000000|open|$page_win|00000000|00000000|00000001" "$(shell_starts first | tail -n 1)"
   check_installed
   ;;
 
@@ -275,7 +293,7 @@ profile-unresolvable)
   run_launcher first
   check "exit code" 1 "$rc"
   check "message boxes" "$(box "$MSG_PROFILE")" "$(message_boxes first)"
-  check "shell starts" "" "$(calls shell32.ShellExecuteW first)"
+  check "shell starts" "" "$(shell_starts first)"
   check "stand-ins started" "" "$(started_list)"
   ;;
 
@@ -298,7 +316,7 @@ profile-escaped)
 
 full-volume)
   # The page's folder is a 1 MB tmpfs with less room than the page: the write fails, the
-  # incomplete file is deleted, and the write message is shown.
+  # temporary file is deleted, and the write message is shown.
   fresh_prefix
   place "$(candidate_win 1)" recorder
   mkdir -p "$folder_host"
@@ -316,6 +334,7 @@ full-volume)
   check "exit code" 1 "$rc"
   check "message boxes" "$(box "$MSG_WRITE")" "$(message_boxes first)"
   check "page file left behind" "absent" "$([ -e "$page_host" ] && echo present || echo absent)"
+  check "folder holds nothing of the launcher's" "" "$(ls -A "$folder_host" | grep -vx filler)"
   check "stand-ins started" "" "$(started_list)"
   ;;
 
@@ -332,16 +351,18 @@ concurrent)
   size=$(stat -c %s "$PAGE_HTML")
   wineserver -p # one server up front, so the five start as fast as they can
   trace_temporaries
-  slowed=(strace -f -qq -o /dev/null -P "$page_host" "${temporaries[@]}" -e trace="$WRITE_CALLS"
-          -e inject="$WRITE_CALLS":delay_enter=1000000)
+  slowed=(strace -f -qq -P "$page_host" "${temporaries[@]}" -e trace="$WRITE_CALLS"
+          -e inject="$WRITE_CALLS":delay_enter=1000000 -o)
   for round in $(seq "$1"); do
-    if [ $((round % 2)) = 0 ]; then slow=("${slowed[@]}"); else slow=(); fi
+    slow=$([ $((round % 2)) = 0 ] && echo yes)
     rm -rf "$folder_host" "$stand_in".*.cmdline
     # Released together: each waits on a FIFO, which the opening of its writing end frees at once.
     rm -f "$case_dir/go" && mkfifo "$case_dir/go"
     for tag in a b c d e; do
+      tracer=()
+      [ -n "$slow" ] && tracer=("${slowed[@]}" "$case_dir/$round$tag.strace")
       (read -r _ <"$case_dir/go"
-       cd "$case_dir" && WINEDEBUG=-all,+relay timeout 60 "${slow[@]}" wine "$LAUNCHER_EXE" 2>"$case_dir/$round$tag.log"
+       cd "$case_dir" && WINEDEBUG=-all,+relay timeout 60 "${tracer[@]}" wine "$LAUNCHER_EXE" 2>"$case_dir/$round$tag.log"
        echo $? >"$case_dir/$round$tag.rc") &
     done
     sleep 0.3
@@ -365,6 +386,11 @@ concurrent)
       fail "round $round: installed page differs from $PAGE_HTML (or is missing)"
     check "round $round: what each browser found" "5 page $size" \
       "$(for f in "$stand_in".*.cmdline; do sed -n 2p "$f"; done | sort | uniq -c | sed 's/^ *//' | tr '\n' ' ' | sed 's/ $//')"
+    if [ -n "$slow" ]; then
+      # The race really ran: more than one launcher wrote the page's contents before one moved it.
+      writers=$(grep -l -E '^[0-9]+ +(write|pwrite64|writev|pwritev)\(' "$case_dir/$round"?.strace | wc -l)
+      check "round $round: more than one launcher wrote the page" yes "$([ "$writers" -ge 2 ] && echo yes || echo "no ($writers)")"
+    fi
   done
   wineserver -k
   ;;
@@ -377,20 +403,30 @@ killed)
   # follows the server with -f.
   fresh_prefix
   place "$(candidate_win 1)" recorder
-  # strace matches descriptors by their real path and a rename's target as Wine names it, through
-  # the prefix's dosdevices link.
-  traced=(-P "$page_host" -P "$WINEPREFIX/dosdevices/c:${page_host#"$WINEPREFIX"/drive_c}")
+  # strace picks the calls by the file written (the page itself, as an unmended launcher writes it,
+  # or a temporary file) and, for a rename, by its source.
+  trace_temporaries
   case $1 in
-    write) syscalls=$WRITE_CALLS; trace_temporaries; traced+=("${temporaries[@]}") ;;
+    write) syscalls=$WRITE_CALLS ;;
     rename) syscalls=rename,renameat,renameat2 ;;
   esac
-  (cd "$case_dir" && WINEDEBUG=-all,+relay timeout 60 strace -f -o "$case_dir/strace.log" "${traced[@]}" \
-     -e trace="$syscalls" -e inject="$syscalls":signal=SIGKILL wine "$LAUNCHER_EXE" 2>"$case_dir/killed.log")
-  wineserver -w
+  (cd "$case_dir" && WINEDEBUG=-all,+relay timeout 60 strace -f -o "$case_dir/strace.log" -P "$page_host" "${temporaries[@]}" \
+     -e trace="$syscalls" -e inject="$syscalls":signal=SIGKILL wine "$LAUNCHER_EXE" 2>"$case_dir/killed.log") &
+  tracer=$!
   # The process that entered a traced call on those paths (which never returned) was then killed.
-  victim=$(awk '$2 ~ /^(write|pwrite64|writev|pwritev|rename|renameat|renameat2)\(/ && $NF == "?" { pid = $1 }
-                $2 == "+++" && /killed by SIGKILL/ && $1 == pid { print pid; exit }' "$case_dir/strace.log")
-  check "killed at the $1" "yes" "$([ -n "$victim" ] && echo yes || echo no)"
+  victim() {
+    awk '$2 ~ /^(write|pwrite64|writev|pwritev|rename|renameat|renameat2)\(/ && $NF == "?" { pid = $1 }
+         $2 == "+++" && /killed by SIGKILL/ && $1 == pid { print pid; exit }' "$case_dir/strace.log" 2>/dev/null
+  }
+  for _ in $(seq 600); do
+    [ -n "$(victim)" ] || ! kill -0 "$tracer" 2>/dev/null && break
+    sleep 0.1
+  done
+  # A killed server leaves the session's services behind: end them, and so the trace.
+  sleep 1
+  end_prefix_processes
+  wait "$tracer"
+  check "killed at the $1" "yes" "$([ -n "$(victim)" ] && echo yes || echo no)"
   if [ ! -e "$page_host" ]; then
     echo "ok: no page after the kill"
   elif cmp -s "$PAGE_HTML" "$page_host"; then
@@ -416,7 +452,7 @@ planted-library)
   # browser and no handler, so the launcher ends with a message box: the library it loads then
   # must come from the system folder, never from beside the exe.
   fresh_prefix
-  downloads="C:\\users\\$user\\Downloads"
+  downloads='C:\Downloads' # not the user's Downloads, which Wine links to the host's home
   mkdir -p "$(host_path "$downloads")"
   cp "$LAUNCHER_EXE" "$PLANTED_DLL" "$(host_path "$downloads")/" || fail "the exe and the library not in place"
   (cd "$case_dir" && WINEDEBUG=-all,+relay,+loaddll WINEDLLOVERRIDES="$WINEDLLOVERRIDES;uxtheme=n,b" \
