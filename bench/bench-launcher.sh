@@ -13,29 +13,26 @@ runs=${2:-21}
 exe=$build/dist/VexmoorRP.exe
 page=$build/dist/Launcher-OBT-1.6.2.html
 recorder=$build/tests/wine/recorder.exe
-for f in "$exe" "$page" "$recorder"; do
+floor=$build/bench/floor.exe
+for f in "$exe" "$page" "$recorder" "$floor"; do
   [ -f "$f" ] || { echo "bench-launcher: $f is missing; build first (make)" >&2; exit 1; }
 done
 
 out=$build/bench-launcher
 mkdir -p "$out"
-floor=$out/floor.exe
-x86_64-w64-mingw32-g++ -Os -ffreestanding -fno-exceptions -fno-asynchronous-unwind-tables \
-  -nostdlib -nostartfiles -e StartBrowser -Wl,--subsystem,windows -Wl,--no-insert-timestamp -s \
-  -o "$floor" "$(dirname "$0")/floor.cpp" -lkernel32 -lshell32 -luser32
-
-export WINEPREFIX=$out/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-unset DISPLAY WAYLAND_DISPLAY
+. "$(dirname "$0")/../tools/wine-env.sh"
+wine_env "$out/prefix"
+wine_headless
 # The loader itself, not the /usr/bin/wine shell wrapper, so the figures hold less shell time.
 loader=$(command -v wine64 || true)
 [ -x "$loader" ] || loader=/usr/lib/wine/wine64
 [ -x "$loader" ] || loader=$(command -v wine)
-[ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1
+wine_boot
 wineserver -w
 wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
 
-user=$(ls "$WINEPREFIX/drive_c/users" | grep -vx Public)
+user=$(wine_user)
 installed=$WINEPREFIX/drive_c/users/$user/AppData/Local/VexmoorRP-Demo/Launcher-OBT-1.6.2.html
 stand_in="$WINEPREFIX/drive_c/Program Files (x86)/Microsoft/Edge/Application/msedge.exe"
 mkdir -p "${stand_in%/*}"

@@ -43,6 +43,19 @@ std::string Start(const std::u16string &browser) {
   return "ShellExecuteW(null, \"open\", " + Quoted(browser) + ", " + Quoted(Arguments) + ", null, 1)";
 }
 
+// The hand-off on a default profile with Edge at candidate 1: the parameters, the one candidate
+// tried, the start and the exit.
+std::vector<std::string> HandOffToEdge86() {
+  return {
+    R"(lstrcpyW(BrowserArguments, "--app="file:///"))",
+    "lstrcpyW(BrowserArguments+" + std::to_string(15 + Page.size()) + R"(, "" --window-size=1280,800"))",
+    "ExpandEnvironmentStringsW(" + Quoted(Candidates[0]) + ", BrowserPath, 600)",
+    "GetFileAttributesW(" + Quoted(Edge86) + ")",
+    Start(Edge86),
+    "ExitProcess(0)",
+  };
+}
+
 std::string ReadDocument() {
   std::ifstream in(PAGE_HTML, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -122,7 +135,7 @@ TEST_F(Launcher, FirstStartInstallsTheDocumentAndStartsEdge) {
   world.dllDirectoriesResult = 0;  // its result is not looked at
 
   EXPECT_EQ(Run(), 0u);
-  EXPECT_EQ(world.log, (std::vector<std::string>{
+  std::vector<std::string> expected{
     "SetDefaultDllDirectories(0x800)",
     "SHGetFolderPathW(null, 0x1c, null, 0, DocumentPath)",
     R"(lstrcatW(DocumentPath, "\VexmoorRP-Demo"))",
@@ -137,13 +150,9 @@ TEST_F(Launcher, FirstStartInstallsTheDocumentAndStartsEdge) {
     "WriteFile(file, PageTail, 16, written, null)",
     "CloseHandle(file)",
     "MoveFileW(" + Quoted(Temporary) + ", " + Quoted(Page) + ")",
-    R"(lstrcpyW(BrowserArguments, "--app="file:///"))",
-    "lstrcpyW(BrowserArguments+" + std::to_string(15 + Page.size()) + R"(, "" --window-size=1280,800"))",
-    "ExpandEnvironmentStringsW(" + Quoted(Candidates[0]) + ", BrowserPath, 600)",
-    "GetFileAttributesW(" + Quoted(Edge86) + ")",
-    Start(Edge86),
-    "ExitProcess(0)",
-  }));
+  };
+  for (const std::string &call : HandOffToEdge86()) expected.push_back(call);
+  EXPECT_EQ(world.log, expected);
   std::string document = ReadDocument();
   ASSERT_GT(document.size(), 16u);
   EXPECT_EQ(world.files[Page], document);
@@ -300,19 +309,14 @@ TEST_F(Launcher, FailedMoveUsesAPageThatAppearedOrReportsTheCreateFailure) {
     const char *name;
     void (*arrange)();
     std::vector<std::string> after;  // the calls after the temporary file is deleted
+    bool handsOff;                   // then the hand-off to Edge follows
     std::vector<std::u16string> listing;
   } cases[] = {
     {"another launcher installed the page meanwhile", [] { world.appearBeforeMove[Page] = ReadDocument(); },
-     {"GetFileAttributesW(" + Quoted(Page) + ")",
-      R"(lstrcpyW(BrowserArguments, "--app="file:///"))",
-      "lstrcpyW(BrowserArguments+" + std::to_string(15 + Page.size()) + R"(, "" --window-size=1280,800"))",
-      "ExpandEnvironmentStringsW(" + Quoted(Candidates[0]) + ", BrowserPath, 600)",
-      "GetFileAttributesW(" + Quoted(Edge86) + ")",
-      Start(Edge86),
-      "ExitProcess(0)"},
+     {"GetFileAttributesW(" + Quoted(Page) + ")"}, true,
      {u"Launcher-OBT-1.6.2.html"}},
     {"move refused with the name still free", [] { world.moveFails = true; },
-     {"GetFileAttributesW(" + Quoted(Page) + ")", ErrorBox(CreateMessage), "ExitProcess(1)"},
+     {"GetFileAttributesW(" + Quoted(Page) + ")", ErrorBox(CreateMessage), "ExitProcess(1)"}, false,
      {}},
   };
   for (const auto &c : cases) {
@@ -325,6 +329,8 @@ TEST_F(Launcher, FailedMoveUsesAPageThatAppearedOrReportsTheCreateFailure) {
     std::vector<std::string> expected{"MoveFileW(" + Quoted(Temporary) + ", " + Quoted(Page) + ")",
                                       "DeleteFileW(" + Quoted(Temporary) + ")"};
     expected.insert(expected.end(), c.after.begin(), c.after.end());
+    if (c.handsOff)
+      for (const std::string &call : HandOffToEdge86()) expected.push_back(call);
     EXPECT_EQ(LogFrom("MoveFileW"), expected) << c.name;
     EXPECT_TRUE(PageOnlyEverHeldTheDocument()) << c.name;
     EXPECT_EQ(FolderListing(), c.listing) << c.name;

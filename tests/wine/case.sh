@@ -12,9 +12,10 @@ set -u
 kind=$1 name=$2
 shift 2
 case_dir=$WINE_CASES/$name
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+. "$(dirname "$0")/../../tools/wine-env.sh"
+wine_env "$case_dir/prefix"
+wine_headless
 export LC_ALL=C.UTF-8
-unset DISPLAY WAYLAND_DISPLAY
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
@@ -62,13 +63,12 @@ trap cleanup EXIT
 # A private prefix for this case. The Windows folder is hard-linked: Wine only reads it and it is
 # nearly all of the prefix's 700 MB; the registry and the profile are real copies.
 fresh_prefix() {
-  if [ -d "$case_dir/prefix" ]; then
-    WINEPREFIX=$case_dir/prefix wineserver -k 2>/dev/null
+  if [ -d "$WINEPREFIX" ]; then
+    wineserver -k 2>/dev/null
     unmount_volume
   fi
   rm -rf "$case_dir"
-  mkdir -p "$case_dir/prefix/drive_c"
-  export WINEPREFIX=$case_dir/prefix
+  mkdir -p "$WINEPREFIX/drive_c"
   local f
   for f in "$WINE_TEMPLATE"/* "$WINE_TEMPLATE"/.update-timestamp; do
     case ${f##*/} in drive_c | wineserver) ;; *) cp -a "$f" "$WINEPREFIX/" ;; esac
@@ -76,7 +76,7 @@ fresh_prefix() {
   for f in "$WINE_TEMPLATE"/drive_c/*; do
     if [ "${f##*/}" = windows ]; then cp -al "$f" "$WINEPREFIX/drive_c/"; else cp -a "$f" "$WINEPREFIX/drive_c/"; fi
   done
-  user=$(ls "$WINEPREFIX/drive_c/users" | grep -vx Public)
+  user=$(wine_user)
   local_win="C:\\users\\$user\\AppData\\Local"
   set_profile "$local_win"
 }
@@ -139,12 +139,27 @@ redirect_local_appdata() {
   set_profile "$1"
 }
 
-# Starts the launcher once; its exit code goes to $rc and its trace to $case_dir/TAG.log. Then
-# waits for every Wine process of the prefix (the stand-ins it started) to end.
+# Starts the launcher under Wine from the case folder with the relay trace on, its output in
+# $case_dir/TAG.log, and gives its exit code. WRAPPER words (a tracer) go before wine; EXE and
+# TRACE, when set, stand for the launcher and the trace channels.
+start_launcher() { # TAG [WRAPPER...]
+  local tag=$1
+  shift
+  (cd "$case_dir" && WINEDEBUG=-all,${TRACE:-+relay} timeout 60 "$@" wine "${EXE:-$LAUNCHER_EXE}" 2>"$case_dir/$tag.log")
+}
+# Starts the launcher once, its exit code to $rc, then waits for every Wine process of the
+# prefix (the stand-ins it started) to end.
 run_launcher() { # TAG
-  (cd "$case_dir" && WINEDEBUG=-all,+relay timeout 60 wine "$LAUNCHER_EXE" 2>"$case_dir/$1.log")
+  start_launcher "$1"
   rc=$?
   wineserver -w
+}
+# Starts the launcher once and checks how it ended: the exit code and its one message box, or
+# none.
+run_expecting() { # TAG CODE [MESSAGE]
+  run_launcher "$1"
+  check "exit code" "$2" "$rc"
+  check "message boxes" "$([ -n "${3:-}" ] && box "$3")" "$(message_boxes "$1")"
 }
 
 # The decoded arguments of each traced call of FUNCTION, one line per call, joined by "|":
@@ -172,9 +187,17 @@ app_args() { # the file URL part -> the full app-mode parameters
 }
 default_url() { echo "C:/users/$user/AppData/Local/VexmoorRP-Demo/Launcher-OBT-1.6.2.html"; }
 
-check_installed() {
-  if cmp -s "$PAGE_HTML" "$page_host"; then echo "ok: installed page is the built page"; else fail "installed page differs from $PAGE_HTML (or is missing)"; fi
-  check "folder holds only the page" "Launcher-OBT-1.6.2.html" "$(ls -A "$folder_host" 2>&1 | tr '\n' ' ' | sed 's/ $//')"
+folder_listing() { ls -A "$folder_host" 2>&1 | tr '\n' ' ' | sed 's/ $//'; }
+check_page_whole() { # [WHEN]
+  if cmp -s "$PAGE_HTML" "$page_host"; then
+    echo "ok: ${1:+$1: }installed page is the built page"
+  else
+    fail "${1:+$1: }installed page differs from $PAGE_HTML (or is missing)"
+  fi
+}
+check_installed() { # [WHEN]
+  check_page_whole "${1:-}"
+  check "${1:+$1: }folder holds only the page" "Launcher-OBT-1.6.2.html" "$(folder_listing)"
 }
 
 # The strace -P arguments for every name the launcher may give its temporary file: the name carries
@@ -204,9 +227,7 @@ first-start)
   fresh_prefix
   for n in 1 2 3 4; do place "$(candidate_win $n)" recorder; done
   [ -e "$folder_host" ] && fail "the folder exists before the first start"
-  run_launcher first
-  check "exit code" 0 "$rc"
-  check "message boxes" "" "$(message_boxes first)"
+  run_expecting first 0
   check_installed
   check "last 16 bytes" "</script></html>" "$(tail -c 16 "$page_host")"
   check "candidate 1's command line" "\"$(candidate_win 1)\" $(app_args "$(default_url)")" "$(recorded "$(candidate_win 1)")"
@@ -229,11 +250,9 @@ present)
   # An old time stamp makes any rewrite show, however coarse the file system's clock.
   touch -d '2001-02-03 04:05:06' "$page_host"
   before=$(stat -c '%i %s %y %F' "$page_host"; [ -f "$page_host" ] && sha256sum <"$page_host")
-  run_launcher again
-  check "exit code" 0 "$rc"
-  check "message boxes" "" "$(message_boxes again)"
+  run_expecting again 0
   check "page untouched (inode, size, mtime, kind, content)" "$before" "$(stat -c '%i %s %y %F' "$page_host"; [ -f "$page_host" ] && sha256sum <"$page_host")"
-  check "folder holds only the page" "Launcher-OBT-1.6.2.html" "$(ls -A "$folder_host" | tr '\n' ' ' | sed 's/ $//')"
+  check "folder holds only the page" "Launcher-OBT-1.6.2.html" "$(folder_listing)"
   check "candidate 1's command line" "\"$(candidate_win 1)\" $(app_args "$(default_url)")" "$(recorded "$(candidate_win 1)")"
   ;;
 
@@ -244,9 +263,7 @@ candidates)
   for n in $1; do
     case $n in x*) place "$(candidate_win "${n#x}")" empty ;; *) place "$(candidate_win "$n")" recorder ;; esac
   done
-  run_launcher first
-  check "exit code" 0 "$rc"
-  check "message boxes" "" "$(message_boxes first)"
+  run_expecting first 0
   check_installed
   want=$(candidate_win "$2")
   check "candidate $2's command line" "\"$want\" $(app_args "$(default_url)")" "$(recorded "$want")"
@@ -260,9 +277,7 @@ fallback)
   place 'C:\handler\open-html.exe' recorder
   wine_reg add 'HKCR\.html' /ve /d VexmoorTest.html /f
   wine_reg add 'HKCR\VexmoorTest.html\shell\open\command' /ve /d '"C:\handler\open-html.exe" "%1"' /f
-  run_launcher first
-  check "exit code" 0 "$rc"
-  check "message boxes" "" "$(message_boxes first)"
+  run_expecting first 0
   check_installed
   check "last shell start" "00000000|open|$page_win|00000000|00000000|00000001" "$(shell_starts first | tail -n 1)"
   check "handler's command line" "\"C:\\handler\\open-html.exe\" \"$page_win\"" "$(recorded 'C:\handler\open-html.exe')"
@@ -274,9 +289,7 @@ no-handler)
   if wine reg query 'HKCR\.html' >/dev/null 2>&1; then
     wine_reg delete 'HKCR\.html' /f
   fi
-  run_launcher first
-  check "exit code" 1 "$rc"
-  check "message boxes" "$(box "$MSG_BROWSER")" "$(message_boxes first)"
+  run_expecting first 1 "$MSG_BROWSER"
   check "last shell start" "00000000|open|$page_win|00000000|00000000|00000001" "$(shell_starts first | tail -n 1)"
   check_installed
   ;;
@@ -290,9 +303,7 @@ profile-unresolvable)
   place "$(candidate_win 1)" recorder
   check "q: is no drive of the prefix" "absent" "$([ -e "$WINEPREFIX/dosdevices/q:" ] && echo present || echo absent)"
   redirect_local_appdata 'Q:\missing\Local' # wineboot's own attempt to make it comes first
-  run_launcher first
-  check "exit code" 1 "$rc"
-  check "message boxes" "$(box "$MSG_PROFILE")" "$(message_boxes first)"
+  run_expecting first 1 "$MSG_PROFILE"
   check "shell starts" "" "$(shell_starts first)"
   check "stand-ins started" "" "$(started_list)"
   ;;
@@ -305,9 +316,7 @@ profile-escaped)
   dir="C:\\users\\$user\\Мой #1 100% профиль"
   mkdir -p "$(host_path "$dir")"
   redirect_local_appdata "$dir"
-  run_launcher first
-  check "exit code" 0 "$rc"
-  check "message boxes" "" "$(message_boxes first)"
+  run_expecting first 0
   check_installed
   check "candidate 1's command line" \
     "\"$(candidate_win 1)\" $(app_args "C:/users/$user/Мой%20%231%20100%25%20профиль/VexmoorRP-Demo/Launcher-OBT-1.6.2.html")" \
@@ -330,9 +339,7 @@ full-volume)
   if [ "$size" -lt "$free" ]; then
     head -c $(((free - size / 2) / 4096 * 4096)) /dev/zero >"$folder_host/filler"
   fi
-  run_launcher first
-  check "exit code" 1 "$rc"
-  check "message boxes" "$(box "$MSG_WRITE")" "$(message_boxes first)"
+  run_expecting first 1 "$MSG_WRITE"
   check "page file left behind" "absent" "$([ -e "$page_host" ] && echo present || echo absent)"
   check "folder holds nothing of the launcher's" "" "$(ls -A "$folder_host" | grep -vx filler)"
   check "stand-ins started" "" "$(started_list)"
@@ -362,7 +369,7 @@ concurrent)
       tracer=()
       [ -n "$slow" ] && tracer=("${slowed[@]}" "$case_dir/$round$tag.strace")
       (read -r _ <"$case_dir/go"
-       cd "$case_dir" && WINEDEBUG=-all,+relay timeout 60 "${tracer[@]}" wine "$LAUNCHER_EXE" 2>"$case_dir/$round$tag.log"
+       start_launcher "$round$tag" "${tracer[@]}"
        echo $? >"$case_dir/$round$tag.rc") &
     done
     sleep 0.3
@@ -381,9 +388,7 @@ concurrent)
     done
     check "round $round: exit codes" "0 0 0 0 0 " "$codes"
     check "round $round: message boxes" "" "$boxes"
-    check "round $round: folder holds only the page" "Launcher-OBT-1.6.2.html" "$(ls -A "$folder_host" | tr '\n' ' ' | sed 's/ $//')"
-    cmp -s "$PAGE_HTML" "$page_host" && echo "ok: round $round: installed page is the built page" ||
-      fail "round $round: installed page differs from $PAGE_HTML (or is missing)"
+    check_installed "round $round"
     check "round $round: what each browser found" "5 page $size" \
       "$(for f in "$stand_in".*.cmdline; do sed -n 2p "$f"; done | sort | uniq -c | sed 's/^ *//' | tr '\n' ' ' | sed 's/ $//')"
     if [ -n "$slow" ]; then
@@ -410,8 +415,8 @@ killed)
     write) syscalls=$WRITE_CALLS ;;
     rename) syscalls=rename,renameat,renameat2 ;;
   esac
-  (cd "$case_dir" && WINEDEBUG=-all,+relay timeout 60 strace -f -o "$case_dir/strace.log" -P "$page_host" "${temporaries[@]}" \
-     -e trace="$syscalls" -e inject="$syscalls":signal=SIGKILL wine "$LAUNCHER_EXE" 2>"$case_dir/killed.log") &
+  start_launcher killed strace -f -o "$case_dir/strace.log" -P "$page_host" "${temporaries[@]}" \
+    -e trace="$syscalls" -e inject="$syscalls":signal=SIGKILL &
   tracer=$!
   # The process that entered a traced call on those paths (which never returned) was then killed.
   victim() {
@@ -435,11 +440,8 @@ killed)
     fail "a broken page after the kill: $(stat -c '%F, %s bytes' "$page_host")"
   fi
   left=$(ls -A "$folder_host" 2>/dev/null | grep -vx 'Launcher-OBT-1.6.2.html')
-  run_launcher next
-  check "next start's exit code" 0 "$rc"
-  check "next start's message boxes" "" "$(message_boxes next)"
-  cmp -s "$PAGE_HTML" "$page_host" && echo "ok: installed page is the built page" ||
-    fail "installed page differs from $PAGE_HTML (or is missing)"
+  run_expecting next 0
+  check_page_whole
   check "candidate 1's command lines" "\"$(candidate_win 1)\" $(app_args "$(default_url)")" "$(recorded "$(candidate_win 1)")"
   # Only a kill may leave a temporary file; the next start leaves none of its own.
   check "folder holds the page and at most the killed launcher's file" "" \
@@ -455,12 +457,8 @@ planted-library)
   downloads='C:\Downloads' # not the user's Downloads, which Wine links to the host's home
   mkdir -p "$(host_path "$downloads")"
   cp "$LAUNCHER_EXE" "$PLANTED_DLL" "$(host_path "$downloads")/" || fail "the exe and the library not in place"
-  (cd "$case_dir" && WINEDEBUG=-all,+relay,+loaddll WINEDLLOVERRIDES="$WINEDLLOVERRIDES;uxtheme=n,b" \
-     timeout 60 wine "$downloads\\VexmoorRP.exe" 2>"$case_dir/first.log")
-  rc=$?
-  wineserver -w
-  check "exit code" 1 "$rc"
-  check "message boxes" "$(box "$MSG_BROWSER")" "$(message_boxes first)"
+  EXE="$downloads\\VexmoorRP.exe" TRACE=+relay,+loaddll WINEDLLOVERRIDES="$WINEDLLOVERRIDES;uxtheme=n,b" \
+    run_expecting first 1 "$MSG_BROWSER"
   pid=$(sed -n 's/^\([0-9a-f]*\):Call user32\.MessageBoxW.*/\1/p' "$case_dir/first.log" | head -n 1)
   loads=$(grep "^$pid:trace:loaddll:.* L\"[^\"]*uxtheme\.dll\"" "$case_dir/first.log" | sed 's/.* L"\([^"]*\)".*: \([a-z]*\)$/\1 \2/')
   echo "launcher $pid loaded: ${loads:-no uxtheme.dll}"
@@ -482,9 +480,7 @@ chain)
   place "$(candidate_win 4)" bridge # %LOCALAPPDATA% follows the profile
   export CHROME_BRIDGE_SCREENSHOT=$case_dir/page.png CHROME_BRIDGE_PIDFILE=$case_dir/bridge.pid
   export CHROME_BRIDGE_LOG=$case_dir/bridge.log CHROME_BRIDGE_PROFILE=$case_dir/chromium
-  run_launcher first
-  check "exit code" 0 "$rc"
-  check "message boxes" "" "$(message_boxes first)"
+  run_expecting first 0
   check_installed
   if [ -s "$case_dir/bridge.pid" ]; then
     timeout 90 tail --pid="$(cat "$case_dir/bridge.pid")" -f /dev/null || fail "Chromium still running after 90 s"
