@@ -13,40 +13,41 @@ runs=${2:-21}
 exe=$build/dist/VexmoorRP.exe
 page=$build/dist/Launcher-OBT-1.6.2.html
 recorder=$build/tests/wine/recorder.exe
-for f in "$exe" "$page" "$recorder"; do
+floor=$build/bench/floor.exe
+for f in "$exe" "$page" "$recorder" "$floor"; do
   [ -f "$f" ] || { echo "bench-launcher: $f is missing; build first (make)" >&2; exit 1; }
 done
 
 out=$build/bench-launcher
 mkdir -p "$out"
-floor=$out/floor.exe
-x86_64-w64-mingw32-g++ -Os -ffreestanding -fno-exceptions -fno-asynchronous-unwind-tables \
-  -nostdlib -nostartfiles -e StartBrowser -Wl,--subsystem,windows -Wl,--no-insert-timestamp -s \
-  -o "$floor" "$(dirname "$0")/floor.cpp" -lkernel32 -lshell32 -luser32
-
-export WINEPREFIX=$out/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-unset DISPLAY WAYLAND_DISPLAY
+. "$(dirname "$0")/../tools/wine-env.sh"
+wine_env "$out/prefix"
+wine_headless
 # The loader itself, not the /usr/bin/wine shell wrapper, so the figures hold less shell time.
 loader=$(command -v wine64 || true)
 [ -x "$loader" ] || loader=/usr/lib/wine/wine64
 [ -x "$loader" ] || loader=$(command -v wine)
-[ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1
+wine_boot
 wineserver -w
 wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
 
-user=$(ls "$WINEPREFIX/drive_c/users" | grep -vx Public)
+user=$(wine_user)
 installed=$WINEPREFIX/drive_c/users/$user/AppData/Local/VexmoorRP-Demo/Launcher-OBT-1.6.2.html
 stand_in="$WINEPREFIX/drive_c/Program Files (x86)/Microsoft/Edge/Application/msedge.exe"
 mkdir -p "${stand_in%/*}"
 cp "$recorder" "$stand_in"
-log=$stand_in.cmdline
-rm -f "$log"
+rm -f "$stand_in".*.cmdline
 starts=0
+recorded() { # the starts the stand-in recorded, one file each
+  local n=0
+  while [ -f "$stand_in.$((n + 1)).cmdline" ]; do n=$((n + 1)); done
+  echo "$n"
+}
 
 # One timed start of EXE, its wall time appended to KIND.us and its processor time (user and
 # system, of the Wine process itself) to KIND.cpu, which a busy machine disturbs less. Then,
-# untimed, wait for the stand-in it started to have written its line and a moment more for it
+# untimed, wait for the stand-in it started to have recorded its start and a moment more for it
 # to end, so that no run overlaps the one before.
 TIMEFORMAT='%3R %3U %3S'
 time_start() { # KIND EXE
@@ -57,7 +58,7 @@ time_start() { # KIND EXE
   echo "$t" | awk '{ printf "%d\n", ($2 + $3) * 1000000 }' >>"$out/$1.cpu"
   starts=$((starts + 1))
   for _ in $(seq 1000); do
-    [ -f "$log" ] && [ "$(wc -l <"$log")" -ge "$starts" ] && break
+    [ "$(recorded)" -ge "$starts" ] && break
     sleep 0.01
   done
   sleep 0.1

@@ -2,7 +2,9 @@
 #include "launcher.h"
 #include "page_size.h"
 
-// Every string the launcher builds lives here; nothing is allocated.
+// Every string the launcher builds lives here; nothing is allocated. BrowserPath also holds the
+// temporary page file's path while the page is installed: no candidate is expanded before that
+// path has served its last call.
 char16_t DocumentPath[1088];
 char16_t BrowserPath[600];
 char16_t BrowserArguments[2400];
@@ -16,6 +18,11 @@ constexpr char16_t ProfileMessage[] = u"Не удалось открыть па�
 constexpr char16_t CreateMessage[] = u"Не удалось создать файл в папке LocalAppData.";
 constexpr char16_t WriteMessage[] = u"Не удалось сохранить интерфейс. Проверьте свободное место.";
 constexpr char16_t NoBrowserMessage[] = u"Откройте лаунчер в Edge или Chrome.";
+
+constexpr char16_t TemporarySuffix[] = u".tmp";
+constexpr char16_t HexDigits[] = u"0123456789abcdef";
+constexpr DWORD ProcessIdDigits = 8;
+constexpr char16_t *TemporaryPath = BrowserPath;
 
 constexpr char16_t ArgumentsPrefix[] = u"--app=\"file:///";
 constexpr char16_t ArgumentsSuffix[] = u"\" --window-size=1280,800";
@@ -40,6 +47,9 @@ constexpr DWORD LongestDocumentPath = MAX_PATH - 1 + Length(FolderName) + Length
 static_assert(LongestDocumentPath == 298 && LongestDocumentPath < sizeof DocumentPath / 2, "DocumentPath bound");
 static_assert(Length(ArgumentsPrefix) + 3 * LongestDocumentPath + Length(ArgumentsSuffix) == 933 &&
               933 < sizeof BrowserArguments / 2, "BrowserArguments bound");
+// The temporary path is the page's path, a dot, the process id and the suffix.
+static_assert(LongestDocumentPath + 1 + ProcessIdDigits + Length(TemporarySuffix) == 311 &&
+              311 < sizeof BrowserPath / 2, "temporary path bound");
 
 }  // namespace
 
@@ -48,14 +58,39 @@ void FailWithMessage(const char16_t *message) {
   ExitProcess(1);
 }
 
-// One write of the whole count; a short write fails like any other. The file it leaves would be
-// found and used as it is on every later start, so the incomplete page goes before the message.
+// One write of the whole count; a short write fails like any other. The file being written is
+// always the temporary one, which goes before the message: nothing else would ever remove it.
 void WriteAllOrFail(HANDLE file, const void *bytes, DWORD count) {
   DWORD written = 0;
   if (WriteFile(file, bytes, count, &written, nullptr) && written == count) return;
   CloseHandle(file);
-  DeleteFileW(DocumentPath);
+  DeleteFileW(TemporaryPath);
   FailWithMessage(WriteMessage);
+}
+
+// The document goes into a file beside the page under a name of this process's own (the page's
+// name, a dot, the process id in hex, ".tmp") and is then moved into place whole, so the page's
+// name only ever holds the complete document, whether a launcher is killed half-way or several
+// start at once. CREATE_ALWAYS overwrites what a killed launcher of the same id left.
+void InstallPage() {
+  lstrcpyW(TemporaryPath, DocumentPath);
+  char16_t *out = TemporaryPath + Length(TemporaryPath);
+  *out++ = u'.';
+  DWORD id = GetCurrentProcessId();
+  for (DWORD i = 0; i < ProcessIdDigits; ++i) out[i] = HexDigits[id >> (28 - 4 * i) & 15];
+  lstrcpyW(out + ProcessIdDigits, TemporarySuffix);
+
+  HANDLE file = CreateFileW(TemporaryPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) FailWithMessage(CreateMessage);
+  WriteAllOrFail(file, PageBody, PAGE_BODY_SIZE);
+  WriteAllOrFail(file, PageTail, sizeof PageTail);
+  CloseHandle(file);
+  if (MoveFileW(TemporaryPath, DocumentPath)) return;
+
+  // The move refuses an existing name. A page there now was put in place whole by another
+  // launcher and is used as found; with nothing there the page cannot be made.
+  DeleteFileW(TemporaryPath);
+  if (GetFileAttributesW(DocumentPath) == INVALID_FILE_ATTRIBUTES) FailWithMessage(CreateMessage);
 }
 
 // Each unit of the path on its own: space, # and % as %20, %23 and %25 (the unit plus 16 is the
@@ -88,6 +123,10 @@ bool TryBrowser(const char16_t *candidate) {
 }
 
 extern "C" void RunLauncher() {
+  // Libraries loaded from here on (the shell's and the message box's own) come from the system
+  // folder only, never from the folder the exe was started from. Its result is not tested: where
+  // it fails the usual search order stays, and nothing else depends on it.
+  SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
   if (SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, DocumentPath) != S_OK)
     FailWithMessage(ProfileMessage);
   lstrcatW(DocumentPath, FolderName);
@@ -96,13 +135,7 @@ extern "C" void RunLauncher() {
   lstrcatW(DocumentPath, PageName);
 
   // Whatever is there under the page's name (even a folder) counts as installed.
-  if (GetFileAttributesW(DocumentPath) == INVALID_FILE_ATTRIBUTES) {
-    HANDLE file = CreateFileW(DocumentPath, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) FailWithMessage(CreateMessage);
-    WriteAllOrFail(file, PageBody, PAGE_BODY_SIZE);
-    WriteAllOrFail(file, PageTail, sizeof PageTail);
-    CloseHandle(file);
-  }
+  if (GetFileAttributesW(DocumentPath) == INVALID_FILE_ATTRIBUTES) InstallPage();
 
   BuildBrowserArguments();
   for (const char16_t *candidate : BrowserCandidates)

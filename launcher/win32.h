@@ -1,4 +1,4 @@
-// The launcher's own declarations of the thirteen Windows functions it imports and the constants it uses.
+// The launcher's own declarations of the sixteen Windows functions it imports and the constants it uses.
 #pragma once
 
 // On Windows these are real imports (called through the import address table); on the host they
@@ -28,20 +28,24 @@ WIN32_IMPORT HANDLE WINAPI CreateFileW(const char16_t *path, DWORD access, DWORD
 WIN32_IMPORT BOOL WINAPI DeleteFileW(const char16_t *path);
 WIN32_IMPORT __attribute__((noreturn)) void WINAPI ExitProcess(UINT exitCode);
 WIN32_IMPORT DWORD WINAPI ExpandEnvironmentStringsW(const char16_t *source, char16_t *destination, DWORD size);
+WIN32_IMPORT DWORD WINAPI GetCurrentProcessId(void);
 WIN32_IMPORT DWORD WINAPI GetFileAttributesW(const char16_t *path);
 WIN32_IMPORT char16_t *WINAPI lstrcatW(char16_t *destination, const char16_t *source);
 WIN32_IMPORT char16_t *WINAPI lstrcpyW(char16_t *destination, const char16_t *source);
 WIN32_IMPORT int WINAPI MessageBoxW(HWND owner, const char16_t *text, const char16_t *caption, UINT type);
+WIN32_IMPORT BOOL WINAPI MoveFileW(const char16_t *existing, const char16_t *target);
+WIN32_IMPORT BOOL WINAPI SetDefaultDllDirectories(DWORD flags);
 WIN32_IMPORT HINSTANCE WINAPI ShellExecuteW(HWND owner, const char16_t *verb, const char16_t *file, const char16_t *parameters, const char16_t *directory, int show);
 WIN32_IMPORT HRESULT WINAPI SHGetFolderPathW(HWND owner, int folder, HANDLE token, DWORD flags, char16_t *path);
 WIN32_IMPORT BOOL WINAPI WriteFile(HANDLE file, const void *bytes, DWORD count, DWORD *written, void *overlapped);
 
 // The constants the launcher passes or compares, with their documented values.
-constexpr DWORD CREATE_NEW = 1;
+constexpr DWORD CREATE_ALWAYS = 2;
 constexpr int CSIDL_LOCAL_APPDATA = 0x1c;
 constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
 constexpr DWORD GENERIC_WRITE = 0x40000000;
 constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xffffffff;
+constexpr DWORD LOAD_LIBRARY_SEARCH_SYSTEM32 = 0x800;
 constexpr DWORD MAX_PATH = 260;
 constexpr UINT MB_ICONERROR = 0x10;
 constexpr UINT MB_OK = 0;

@@ -9,16 +9,14 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 exe=$build/dist/VexmoorRP.exe
 [ -f "$exe" ] || { echo "run: $exe is missing; build first (make)" >&2; exit 1; }
 
-export WINEPREFIX=$build/run-prefix WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+. "$root/tools/wine-env.sh"
+wine_env "$build/run-prefix"
 export CHROME_BRIDGE_PROFILE=$build/run-chromium CHROME_BRIDGE_LOG=$build/run-chromium.log
 export CHROME_BRIDGE_PIDFILE=$build/run-chromium.pid
 
 if [ "${2:-}" != --inside-xvfb ]; then
-  if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    echo "run: creating the Wine prefix $WINEPREFIX"
-    (unset DISPLAY; wineboot -i >/dev/null 2>&1)
-  fi
+  [ -f "$WINEPREFIX/system.reg" ] || echo "run: creating the Wine prefix $WINEPREFIX"
+  wine_boot
   local_win=$(wine cmd /c echo %LOCALAPPDATA% 2>/dev/null | tr -d '\r')
   local_host=$(realpath -m "$(winepath -u "$local_win" 2>/dev/null)")
   # Candidates 1 to 3 must be absent so that the launcher reaches Chrome's per-user path.

@@ -11,11 +11,13 @@ import zlib
 ICON_SIZES = [256, 128, 96, 64, 48, 40, 32, 24, 20, 16]
 IMPORTS = {
     "KERNEL32.dll": ["CloseHandle", "CreateDirectoryW", "CreateFileW", "DeleteFileW", "ExitProcess",
-                     "ExpandEnvironmentStringsW", "GetFileAttributesW", "WriteFile", "lstrcatW", "lstrcpyW"],
+                     "ExpandEnvironmentStringsW", "GetCurrentProcessId", "GetFileAttributesW", "MoveFileW",
+                     "SetDefaultDllDirectories", "WriteFile", "lstrcatW", "lstrcpyW"],
     "SHELL32.dll": ["SHGetFolderPathW", "ShellExecuteW"],
     "USER32.dll": ["MessageBoxW"],
 }
 RT_ICON, RT_GROUP_ICON = 3, 14
+IMAGE_SCN_MEM_WRITE = 0x80000000
 
 failures = []
 
@@ -62,6 +64,27 @@ def check_header(args):
     check(directories.get(13) == 0, "no delay imports")
     check(directories.get(9) == 0, "no TLS directory (nothing runs before the entry point)")
 
+    # The header checksum is the image's own (the build rewrites a section flag after the link).
+    with open(args.exe, "rb") as f:
+        whole = f.read()
+    at = pe + 24 + 64
+    total = 0
+    for (word,) in struct.iter_unpack("<H", whole[:at] + b"\0\0\0\0" + whole[at + 4:] + b"\0" * (len(whole) % 2)):
+        total += word
+        total = (total & 0xffff) + (total >> 16)
+    check(struct.unpack_from("<I", whole, at)[0] == total + len(whole), "header checksum matches the image")
+
+    # Only the zeroed buffers are writable: code, constant data with the page and imports, the
+    # icons and the relocations are all read-only once loaded.
+    sections, optional_size = struct.unpack_from("<H12xH", image, pe + 6)
+    writable = []
+    for i in range(sections):
+        header = pe + 24 + optional_size + 40 * i
+        name = image[header:header + 8].rstrip(b"\0").decode()
+        if struct.unpack_from("<I", image, header + 36)[0] & IMAGE_SCN_MEM_WRITE:
+            writable.append(name)
+    check(writable == [".bss"], "the only writable section is .bss, got %r" % writable)
+
     # The entry point is RunLauncher as the link map places it.
     with open(args.map) as f:
         match = re.search(r"^\s+0x([0-9a-f]+)\s+RunLauncher$", f.read(), re.M)
@@ -79,7 +102,7 @@ def check_imports(args):
         body = body.split("\n\n", 1)[0]
         imports[name.strip()] = sorted(m.group(1) for m in re.finditer(r"^\s+[0-9a-f]+\s+\d+\s+(\S+)$", body, re.M))
     check({k.upper(): v for k, v in imports.items()} == {k.upper(): sorted(v) for k, v in IMPORTS.items()},
-          "import list is exactly the thirteen functions of KERNEL32, SHELL32 and USER32, got %r" % imports)
+          "import list is exactly the sixteen functions of KERNEL32, SHELL32 and USER32, got %r" % imports)
 
 
 def png_rgba(png):

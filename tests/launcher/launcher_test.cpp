@@ -13,6 +13,7 @@ namespace {
 
 const std::u16string Folder = u"C:\\Users\\demo\\AppData\\Local\\VexmoorRP-Demo";
 const std::u16string Page = Folder + u"\\Launcher-OBT-1.6.2.html";
+const std::u16string Temporary = Page + u".000001a4.tmp";  // the double's process id is 0x1a4
 const std::u16string Edge86 = u"C:\\Program Files (x86)\\Microsoft\\Edge\\Application\\msedge.exe";
 const std::u16string Edge = u"C:\\Program Files\\Microsoft\\Edge\\Application\\msedge.exe";
 const std::u16string Chrome = u"C:\\Program Files\\Google\\Chrome\\Application\\chrome.exe";
@@ -42,6 +43,19 @@ std::string Start(const std::u16string &browser) {
   return "ShellExecuteW(null, \"open\", " + Quoted(browser) + ", " + Quoted(Arguments) + ", null, 1)";
 }
 
+// The hand-off on a default profile with Edge at candidate 1: the parameters, the one candidate
+// tried, the start and the exit.
+std::vector<std::string> HandOffToEdge86() {
+  return {
+    R"(lstrcpyW(BrowserArguments, "--app="file:///"))",
+    "lstrcpyW(BrowserArguments+" + std::to_string(15 + Page.size()) + R"(, "" --window-size=1280,800"))",
+    "ExpandEnvironmentStringsW(" + Quoted(Candidates[0]) + ", BrowserPath, 600)",
+    "GetFileAttributesW(" + Quoted(Edge86) + ")",
+    Start(Edge86),
+    "ExitProcess(0)",
+  };
+}
+
 std::string ReadDocument() {
   std::ifstream in(PAGE_HTML, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -56,13 +70,33 @@ protected:
     std::memset(BrowserArguments, 0, sizeof BrowserArguments);
   }
 
-  // Runs the entry routine to its ExitProcess and returns the exit code.
+  // Runs the entry routine to its ExitProcess and returns the exit code. Whatever the run, its
+  // first call narrows the library search to the system folder.
   static unsigned Run() {
+    unsigned code = ~0u;
     try {
       RunLauncher();
     } catch (const ProcessExit &exit) {
-      return exit.code;
+      code = exit.code;
     }
+    EXPECT_EQ(world.log.empty() ? "" : world.log.front(), "SetDefaultDllDirectories(0x800)");
+    return code;
+  }
+
+  // What the page's folder holds, by name.
+  static std::vector<std::u16string> FolderListing() {
+    std::vector<std::u16string> names;
+    for (const auto &entry : world.entries)
+      if (entry.first.compare(0, Folder.size() + 1, Folder + u"\\") == 0) names.push_back(entry.first.substr(Folder.size() + 1));
+    return names;
+  }
+
+  // Whether the page's name ever held anything but the whole document.
+  static bool PageOnlyEverHeldTheDocument() {
+    static const std::string document = ReadDocument();
+    for (const std::string &content : world.held[Page])
+      if (content != document) return false;
+    return true;
   }
 
   // The last calls of the log.
@@ -93,32 +127,73 @@ protected:
 
 // Installation
 
+// The document goes into a file of this process's own beside the page, which is then moved into
+// place whole, so the page's name never holds a partial page.
 TEST_F(Launcher, FirstStartInstallsTheDocumentAndStartsEdge) {
   world.entries[Edge86] = FileAttributeNormal;
   world.shellResults[Edge86] = 42;
+  world.dllDirectoriesResult = 0;  // its result is not looked at
 
   EXPECT_EQ(Run(), 0u);
-  EXPECT_EQ(world.log, (std::vector<std::string>{
+  std::vector<std::string> expected{
+    "SetDefaultDllDirectories(0x800)",
     "SHGetFolderPathW(null, 0x1c, null, 0, DocumentPath)",
     R"(lstrcatW(DocumentPath, "\VexmoorRP-Demo"))",
     "CreateDirectoryW(" + Quoted(Folder) + ", null)",
     R"(lstrcatW(DocumentPath, "\Launcher-OBT-1.6.2.html"))",
     "GetFileAttributesW(" + Quoted(Page) + ")",
-    "CreateFileW(" + Quoted(Page) + ", 0x40000000, 0, null, 1, 0x80, null)",
+    "lstrcpyW(BrowserPath, " + Quoted(Page) + ")",
+    "GetCurrentProcessId()",
+    "lstrcpyW(BrowserPath+" + std::to_string(Page.size() + 9) + R"(, ".tmp"))",
+    "CreateFileW(" + Quoted(Temporary) + ", 0x40000000, 0, null, 2, 0x80, null)",
     "WriteFile(file, PageBody, " + std::to_string(PAGE_BODY_SIZE) + ", written, null)",
     "WriteFile(file, PageTail, 16, written, null)",
     "CloseHandle(file)",
-    R"(lstrcpyW(BrowserArguments, "--app="file:///"))",
-    "lstrcpyW(BrowserArguments+" + std::to_string(15 + Page.size()) + R"(, "" --window-size=1280,800"))",
-    "ExpandEnvironmentStringsW(" + Quoted(Candidates[0]) + ", BrowserPath, 600)",
-    "GetFileAttributesW(" + Quoted(Edge86) + ")",
-    Start(Edge86),
-    "ExitProcess(0)",
-  }));
+    "MoveFileW(" + Quoted(Temporary) + ", " + Quoted(Page) + ")",
+  };
+  for (const std::string &call : HandOffToEdge86()) expected.push_back(call);
+  EXPECT_EQ(world.log, expected);
   std::string document = ReadDocument();
   ASSERT_GT(document.size(), 16u);
   EXPECT_EQ(world.files[Page], document);
   EXPECT_EQ(document.substr(document.size() - 16), "</script></html>");
+  EXPECT_TRUE(PageOnlyEverHeldTheDocument());
+  EXPECT_EQ(FolderListing(), std::vector<std::u16string>{u"Launcher-OBT-1.6.2.html"});
+}
+
+// The process id as eight hex digits makes the name unique among running launchers.
+TEST_F(Launcher, TemporaryNameCarriesTheProcessId) {
+  struct { DWORD id; const char16_t *digits; } cases[] = {{0x4, u"00000004"}, {0x1a4, u"000001a4"}, {0xfedcba98, u"fedcba98"}};
+  for (auto c : cases) {
+    SetUp();
+    world.processId = c.id;
+    world.entries[Edge86] = FileAttributeNormal;
+    world.shellResults[Edge86] = 42;
+
+    EXPECT_EQ(Run(), 0u) << Utf8(c.digits);
+    std::u16string temporary = Page + u"." + c.digits + u".tmp";
+    EXPECT_EQ(Calls("CreateFileW"), std::vector<std::string>{
+      "CreateFileW(" + Quoted(temporary) + ", 0x40000000, 0, null, 2, 0x80, null)"}) << Utf8(c.digits);
+    EXPECT_EQ(Calls("MoveFileW"), std::vector<std::string>{
+      "MoveFileW(" + Quoted(temporary) + ", " + Quoted(Page) + ")"}) << Utf8(c.digits);
+  }
+}
+
+// A launcher killed before its move leaves its temporary file. One of the same process id is
+// simply overwritten; another's is none of this launcher's business.
+TEST_F(Launcher, StaleTemporaryFileOfTheSameIdIsOverwritten) {
+  const std::u16string otherTemporary = Page + u".00000abc.tmp";
+  for (const std::u16string &stale : {Temporary, otherTemporary}) {
+    world.entries[stale] = FileAttributeNormal;
+    world.files[stale] = "<!doctype html><html lang=\"ru\"><head>";
+  }
+  world.entries[Edge86] = FileAttributeNormal;
+  world.shellResults[Edge86] = 42;
+
+  EXPECT_EQ(Run(), 0u);
+  EXPECT_EQ(world.files[Page], ReadDocument());
+  EXPECT_TRUE(PageOnlyEverHeldTheDocument());
+  EXPECT_EQ(FolderListing(), (std::vector<std::u16string>{u"Launcher-OBT-1.6.2.html", u"Launcher-OBT-1.6.2.html.00000abc.tmp"}));
 }
 
 // Anything under the page's name counts as installed, whatever it is.
@@ -132,6 +207,7 @@ TEST_F(Launcher, PresentPageOrFolderOfThatNameWritesNothing) {
     EXPECT_EQ(Run(), 0u) << attributes;
     EXPECT_TRUE(Calls("CreateFileW").empty()) << attributes;
     EXPECT_TRUE(Calls("WriteFile").empty()) << attributes;
+    EXPECT_TRUE(Calls("MoveFileW").empty()) << attributes;
     EXPECT_TRUE(world.files.empty()) << attributes;
     EXPECT_EQ(Calls("ShellExecuteW"), std::vector<std::string>{Start(Edge86)}) << attributes;
   }
@@ -148,7 +224,7 @@ struct Failure {
 const Failure Failures[] = {
   {"folder query error", [] { world.folderResult = HRESULT(0x80004005); }, ProfileMessage, "SHGetFolderPathW"},
   {"folder query S_FALSE", [] { world.folderResult = 1; }, ProfileMessage, "SHGetFolderPathW"},
-  {"file cannot be created", [] { world.createFails = true; }, CreateMessage, "CreateFileW"},
+  {"temporary file cannot be created", [] { world.createFails = true; }, CreateMessage, "CreateFileW"},
 };
 
 TEST_F(Launcher, FailuresShowTheirMessageAndExitOne) {
@@ -164,6 +240,7 @@ TEST_F(Launcher, FailuresShowTheirMessageAndExitOne) {
     EXPECT_EQ(tail[1], ErrorBox(failure.message)) << failure.name;
     EXPECT_EQ(tail[2], "ExitProcess(1)") << failure.name;
     EXPECT_TRUE(world.files.empty()) << failure.name;
+    EXPECT_TRUE(FolderListing().empty()) << failure.name;
   }
 }
 
@@ -177,14 +254,17 @@ TEST_F(Launcher, FolderThatCannotBeMadeShowsAsTheCreateFailure) {
     "CreateDirectoryW(" + Quoted(Folder) + ", null)",
     R"(lstrcatW(DocumentPath, "\Launcher-OBT-1.6.2.html"))",
     "GetFileAttributesW(" + Quoted(Page) + ")",
-    "CreateFileW(" + Quoted(Page) + ", 0x40000000, 0, null, 1, 0x80, null)",
+    "lstrcpyW(BrowserPath, " + Quoted(Page) + ")",
+    "GetCurrentProcessId()",
+    "lstrcpyW(BrowserPath+" + std::to_string(Page.size() + 9) + R"(, ".tmp"))",
+    "CreateFileW(" + Quoted(Temporary) + ", 0x40000000, 0, null, 2, 0x80, null)",
     ErrorBox(CreateMessage),
     "ExitProcess(1)",
   }));
 }
 
-// A write that fails or falls short: no second write, the handle is closed, the incomplete page
-// is removed so no later start uses it, then the write message and exit 1.
+// A write that fails or falls short: no second write, the handle is closed and the temporary
+// file deleted, then the write message and exit 1. The page's name was never touched.
 struct BadWrite {
   const char *name;
   std::vector<WriteOutcome> writes;
@@ -200,7 +280,7 @@ const BadWrite BadWrites[] = {
   {"tail falls short", {{}, {1, 15}}, 2},
 };
 
-TEST_F(Launcher, BadWriteRemovesTheIncompletePage) {
+TEST_F(Launcher, BadWriteRemovesTheTemporaryFile) {
   for (const BadWrite &bad : BadWrites) {
     SetUp();
     world.writes = bad.writes;
@@ -212,12 +292,48 @@ TEST_F(Launcher, BadWriteRemovesTheIncompletePage) {
     tail.erase(tail.begin(), tail.begin() + bad.writesMade);
     EXPECT_EQ(tail, (std::vector<std::string>{
       "CloseHandle(file)",
-      "DeleteFileW(" + Quoted(Page) + ")",
+      "DeleteFileW(" + Quoted(Temporary) + ")",
       ErrorBox(WriteMessage),
       "ExitProcess(1)",
     })) << bad.name;
-    EXPECT_EQ(world.files.count(Page), 0u) << bad.name;
-    EXPECT_EQ(world.entries.count(Page), 0u) << bad.name;
+    EXPECT_EQ(world.held.count(Page), 0u) << bad.name;
+    EXPECT_TRUE(FolderListing().empty()) << bad.name;
+  }
+}
+
+// The move into place fails. When the page's name now exists (another launcher got there first)
+// that page is used as found: the hand-off, exit 0, no message. When nothing bears the name, the
+// create message and exit 1. The temporary file goes either way.
+TEST_F(Launcher, FailedMoveUsesAPageThatAppearedOrReportsTheCreateFailure) {
+  struct {
+    const char *name;
+    void (*arrange)();
+    std::vector<std::string> after;  // the calls after the temporary file is deleted
+    bool handsOff;                   // then the hand-off to Edge follows
+    std::vector<std::u16string> listing;
+  } cases[] = {
+    {"another launcher installed the page meanwhile", [] { world.appearBeforeMove[Page] = ReadDocument(); },
+     {"GetFileAttributesW(" + Quoted(Page) + ")"}, true,
+     {u"Launcher-OBT-1.6.2.html"}},
+    {"move refused with the name still free", [] { world.moveFails = true; },
+     {"GetFileAttributesW(" + Quoted(Page) + ")", ErrorBox(CreateMessage), "ExitProcess(1)"}, false,
+     {}},
+  };
+  for (const auto &c : cases) {
+    SetUp();
+    world.entries[Edge86] = FileAttributeNormal;
+    world.shellResults[Edge86] = 42;
+    c.arrange();
+
+    Run();
+    std::vector<std::string> expected{"MoveFileW(" + Quoted(Temporary) + ", " + Quoted(Page) + ")",
+                                      "DeleteFileW(" + Quoted(Temporary) + ")"};
+    expected.insert(expected.end(), c.after.begin(), c.after.end());
+    if (c.handsOff)
+      for (const std::string &call : HandOffToEdge86()) expected.push_back(call);
+    EXPECT_EQ(LogFrom("MoveFileW"), expected) << c.name;
+    EXPECT_TRUE(PageOnlyEverHeldTheDocument()) << c.name;
+    EXPECT_EQ(FolderListing(), c.listing) << c.name;
   }
 }
 
@@ -267,7 +383,11 @@ TEST_F(Launcher, LongestProfilePathFits) {
 
   EXPECT_EQ(Run(), 0u);
   EXPECT_EQ(std::u16string(DocumentPath).size(), 298u);
-  EXPECT_EQ(world.files.count(profile + u"\\VexmoorRP-Demo\\Launcher-OBT-1.6.2.html"), 1u);
+  // The temporary file's path, in BrowserPath before any candidate is expanded, has 311 units.
+  std::u16string page = profile + u"\\VexmoorRP-Demo\\Launcher-OBT-1.6.2.html", temporary = page + u".000001a4.tmp";
+  EXPECT_EQ(temporary.size(), 311u);
+  EXPECT_EQ(Calls("MoveFileW"), std::vector<std::string>{"MoveFileW(" + Quoted(temporary) + ", " + Quoted(page) + ")"});
+  EXPECT_EQ(world.files.count(page), 1u);
   std::u16string url;
   for (char16_t unit : std::u16string(DocumentPath))
     url += unit == u'#' ? u"%23" : unit == u'%' ? u"%25" : unit == u' ' ? u"%20" : unit == u'\\' ? u"/" : std::u16string(1, unit);

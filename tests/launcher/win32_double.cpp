@@ -1,5 +1,5 @@
-// Test double of the thirteen imports: each call is logged with its arguments and answered from
-// the script in `world`; file creation and writes go to an in-memory file system.
+// Test double of the sixteen imports: each call is logged with its arguments and answered from
+// the script in `world`; file creation, writes, moves and deletes go to an in-memory file system.
 #include "win32_double.h"
 
 #include <cstdio>
@@ -46,6 +46,12 @@ std::string Text(const char16_t *text) {
 
 void Log(std::string call) {
   world.log.push_back(std::move(call));
+}
+
+void Put(const std::u16string &path, const std::string &content) {
+  world.entries[path] = FileAttributeNormal;
+  world.files[path] = content;
+  world.held[path].push_back(content);
 }
 
 }  // namespace
@@ -100,9 +106,13 @@ HANDLE CreateFileW(const char16_t *path, DWORD access, DWORD share, void *securi
                    HANDLE templateFile) {
   Log("CreateFileW(" + Text(path) + ", " + Hex(access) + ", " + std::to_string(share) + ", " + Name(security) + ", " +
       std::to_string(disposition) + ", " + Hex(flags) + ", " + Name(templateFile) + ")");
-  if (world.createFails || world.entries.count(path)) return INVALID_HANDLE_VALUE;
-  world.entries[path] = FileAttributeNormal;
-  world.files[path].clear();
+  // CREATE_NEW refuses any existing name; CREATE_ALWAYS empties an existing file but, as on
+  // Windows, cannot open a folder for writing.
+  auto entry = world.entries.find(path);
+  bool exists = entry != world.entries.end();
+  if (world.createFails || (exists && (disposition != CREATE_ALWAYS || entry->second & FileAttributeDirectory)))
+    return INVALID_HANDLE_VALUE;
+  Put(path, "");
   openPath = path;
   return FileHandle;
 }
@@ -144,6 +154,11 @@ DWORD ExpandEnvironmentStringsW(const char16_t *source, char16_t *destination, D
   return needed;
 }
 
+DWORD GetCurrentProcessId() {
+  Log("GetCurrentProcessId()");
+  return world.processId;
+}
+
 DWORD GetFileAttributesW(const char16_t *path) {
   Log("GetFileAttributesW(" + Text(path) + ")");
   auto entry = world.entries.find(path);
@@ -169,6 +184,24 @@ int MessageBoxW(HWND owner, const char16_t *text, const char16_t *caption, UINT 
   return 1;
 }
 
+// Windows semantics of a move without MOVEFILE_REPLACE_EXISTING: an existing target name fails
+// it, and so does an open source (the launcher's file is opened without delete sharing).
+BOOL MoveFileW(const char16_t *existing, const char16_t *target) {
+  Log("MoveFileW(" + Text(existing) + ", " + Text(target) + ")");
+  for (const auto &file : world.appearBeforeMove) Put(file.first, file.second);
+  if (world.moveFails || world.entries.count(target) || !world.files.count(existing) || openPath == existing) return 0;
+  std::string content = world.files[existing];
+  world.files.erase(existing);
+  world.entries.erase(existing);
+  Put(target, content);
+  return 1;
+}
+
+BOOL SetDefaultDllDirectories(DWORD flags) {
+  Log("SetDefaultDllDirectories(" + Hex(flags) + ")");
+  return world.dllDirectoriesResult;
+}
+
 HINSTANCE ShellExecuteW(HWND owner, const char16_t *verb, const char16_t *file, const char16_t *parameters,
                         const char16_t *directory, int show) {
   Log("ShellExecuteW(" + Name(owner) + ", " + Text(verb) + ", " + Text(file) + ", " + Text(parameters) + ", " +
@@ -191,7 +224,10 @@ BOOL WriteFile(HANDLE file, const void *bytes, DWORD count, DWORD *written, void
   WriteOutcome outcome = world.writeCalls < world.writes.size() ? world.writes[world.writeCalls] : WriteOutcome{};
   ++world.writeCalls;
   DWORD done = outcome.written != WriteOutcome::AllBytes ? outcome.written : outcome.result ? count : 0;
-  if (file == FileHandle) world.files[openPath].append(static_cast<const char *>(bytes), done);
+  if (file == FileHandle && done) {
+    world.files[openPath].append(static_cast<const char *>(bytes), done);
+    world.held[openPath].push_back(world.files[openPath]);
+  }
   *written = done;
   return outcome.result;
 }

@@ -1,4 +1,4 @@
-// Test double of the launcher's thirteen imports: scripted results, a small fake file system, and
+// Test double of the launcher's sixteen imports: scripted results, a small fake file system, and
 // a log of every call with its arguments.
 #pragma once
 #include <map>
@@ -37,9 +37,18 @@ struct Win32Double {
   std::map<std::u16string, INT_PTR> shellResults;   // ShellExecuteW result by file (default 2)
   bool createFails = false;                         // CreateFileW fails though the name is free
   std::vector<WriteOutcome> writes;                 // WriteFile outcomes in call order (default: all)
+  DWORD processId = 0x1a4;
+  BOOL dllDirectoriesResult = 1;
+  bool moveFails = false;                           // MoveFileW fails though the target name is free
+  // Files that another process puts in place while this one writes: they appear just before its
+  // MoveFileW runs.
+  std::map<std::u16string, std::string> appearBeforeMove;
 
-  // What the launcher did.
-  std::map<std::u16string, std::string> files;      // contents of the files it created
+  // What the launcher did. `files` holds the contents of every file (those it made and those
+  // arranged above); `held` every content each path took on, in order, from its creation or
+  // arrival by a move on, so a test can see what a reader could ever have found under a name.
+  std::map<std::u16string, std::string> files;
+  std::map<std::u16string, std::vector<std::string>> held;
   std::vector<std::string> log;
   size_t writeCalls = 0;
 };

@@ -4,17 +4,18 @@
 #
 #   case.sh KIND NAME [DATA...]
 #
-# Environment (set by CMake): LAUNCHER_EXE, PAGE_HTML, RECORDER_EXE, BRIDGE, WINE_TEMPLATE,
-# WINE_CASES. Every launcher start runs with the relay trace on, limited by the template's
+# Environment (set by CMake): LAUNCHER_EXE, PAGE_HTML, RECORDER_EXE, PLANTED_DLL, BRIDGE,
+# WINE_TEMPLATE, WINE_CASES. Every launcher start runs with the relay trace on, limited by the template's
 # registry to MessageBoxW and ShellExecuteW, so a case sees each message box with its arguments
 # (no display is set, so Wine shows nothing and MessageBoxW returns at once) and each shell start.
 set -u
 kind=$1 name=$2
 shift 2
 case_dir=$WINE_CASES/$name
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+. "$(dirname "$0")/../../tools/wine-env.sh"
+wine_env "$case_dir/prefix"
+wine_headless
 export LC_ALL=C.UTF-8
-unset DISPLAY WAYLAND_DISPLAY
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
@@ -39,8 +40,22 @@ unmount_volume() {
   done
   return 0
 }
+# Ends every process started in this case's prefix, found by the WINEPREFIX it was started
+# with. A case that kills the wineserver leaves Wine's own services running without it, where
+# `wineserver -k` no longer reaches them.
+end_prefix_processes() {
+  local p
+  for p in /proc/[0-9]*; do
+    [ "${p#/proc/}" = $$ ] && continue
+    tr '\0' '\n' <"$p/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && kill -9 "${p#/proc/}" 2>/dev/null
+  done
+  return 0
+}
 cleanup() {
-  [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ] && wineserver -k 2>/dev/null
+  if [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ]; then
+    wineserver -k 2>/dev/null
+    end_prefix_processes
+  fi
   unmount_volume
 }
 trap cleanup EXIT
@@ -48,13 +63,12 @@ trap cleanup EXIT
 # A private prefix for this case. The Windows folder is hard-linked: Wine only reads it and it is
 # nearly all of the prefix's 700 MB; the registry and the profile are real copies.
 fresh_prefix() {
-  if [ -d "$case_dir/prefix" ]; then
-    WINEPREFIX=$case_dir/prefix wineserver -k 2>/dev/null
+  if [ -d "$WINEPREFIX" ]; then
+    wineserver -k 2>/dev/null
     unmount_volume
   fi
   rm -rf "$case_dir"
-  mkdir -p "$case_dir/prefix/drive_c"
-  export WINEPREFIX=$case_dir/prefix
+  mkdir -p "$WINEPREFIX/drive_c"
   local f
   for f in "$WINE_TEMPLATE"/* "$WINE_TEMPLATE"/.update-timestamp; do
     case ${f##*/} in drive_c | wineserver) ;; *) cp -a "$f" "$WINEPREFIX/" ;; esac
@@ -62,7 +76,7 @@ fresh_prefix() {
   for f in "$WINE_TEMPLATE"/drive_c/*; do
     if [ "${f##*/}" = windows ]; then cp -al "$f" "$WINEPREFIX/drive_c/"; else cp -a "$f" "$WINEPREFIX/drive_c/"; fi
   done
-  user=$(ls "$WINEPREFIX/drive_c/users" | grep -vx Public)
+  user=$(wine_user)
   local_win="C:\\users\\$user\\AppData\\Local"
   set_profile "$local_win"
 }
@@ -100,10 +114,15 @@ place() { # WINDOWS-PATH recorder|bridge|empty
   esac
 }
 
-# What the stand-in at a Windows path recorded: one line per start, or nothing if it never ran.
-recorded() { cat "$(host_path "$1").cmdline" 2>/dev/null; }
-started_list() { # the .cmdline files anywhere in drive_c, relative to it, sorted
-  (cd "$WINEPREFIX/drive_c" && find . -name '*.cmdline' | sort | tr '\n' ' ')
+# What the stand-in at a Windows path recorded: its command line, one line per start in the
+# order of the starts, or nothing if it never ran.
+recorded() {
+  local host n=1
+  host=$(host_path "$1")
+  while [ -f "$host.$n.cmdline" ]; do head -n 1 "$host.$n.cmdline"; n=$((n + 1)); done
+}
+started_list() { # the stand-ins anywhere in drive_c that recorded a start, relative to it, sorted
+  (cd "$WINEPREFIX/drive_c" && find . -name '*.cmdline' | sed 's/\.[0-9]*\.cmdline$//' | sort -u | tr '\n' ' ')
 }
 
 wine_reg() { wine reg "$@" >/dev/null 2>&1 || fail "wine reg $*"; }
@@ -120,12 +139,27 @@ redirect_local_appdata() {
   set_profile "$1"
 }
 
-# Starts the launcher once; its exit code goes to $rc and its trace to $case_dir/TAG.log. Then
-# waits for every Wine process of the prefix (the stand-ins it started) to end.
+# Starts the launcher under Wine from the case folder with the relay trace on, its output in
+# $case_dir/TAG.log, and gives its exit code. WRAPPER words (a tracer) go before wine; EXE and
+# TRACE, when set, stand for the launcher and the trace channels.
+start_launcher() { # TAG [WRAPPER...]
+  local tag=$1
+  shift
+  (cd "$case_dir" && WINEDEBUG=-all,${TRACE:-+relay} timeout 60 "$@" wine "${EXE:-$LAUNCHER_EXE}" 2>"$case_dir/$tag.log")
+}
+# Starts the launcher once, its exit code to $rc, then waits for every Wine process of the
+# prefix (the stand-ins it started) to end.
 run_launcher() { # TAG
-  (cd "$case_dir" && WINEDEBUG=-all,+relay timeout 60 wine "$LAUNCHER_EXE" 2>"$case_dir/$1.log")
+  start_launcher "$1"
   rc=$?
   wineserver -w
+}
+# Starts the launcher once and checks how it ended: the exit code and its one message box, or
+# none.
+run_expecting() { # TAG CODE [MESSAGE]
+  run_launcher "$1"
+  check "exit code" "$2" "$rc"
+  check "message boxes" "$([ -n "${3:-}" ] && box "$3")" "$(message_boxes "$1")"
 }
 
 # The decoded arguments of each traced call of FUNCTION, one line per call, joined by "|":
@@ -143,6 +177,9 @@ calls() { # FUNCTION TAG
     print join("|", @a), "\n";' "$case_dir/$2.log"
 }
 message_boxes() { calls user32.MessageBoxW "$1"; }
+# The show command is an int: the trace prints its whole 64-bit argument slot, whose upper half
+# holds whatever the caller left there, so only the low 32 bits count.
+shell_starts() { calls shell32.ShellExecuteW "$1" | sed 's/|[0-9a-f]*\([0-9a-f]\{8\}\)$/|\1/'; }
 box() { echo "00000000|$1|Vexmoor RP|00000010"; } # no owner, the caption, MB_ICONERROR | MB_OK
 
 app_args() { # the file URL part -> the full app-mode parameters
@@ -150,10 +187,32 @@ app_args() { # the file URL part -> the full app-mode parameters
 }
 default_url() { echo "C:/users/$user/AppData/Local/VexmoorRP-Demo/Launcher-OBT-1.6.2.html"; }
 
-check_installed() {
-  if cmp -s "$PAGE_HTML" "$page_host"; then echo "ok: installed page is the built page"; else fail "installed page differs from $PAGE_HTML (or is missing)"; fi
-  check "folder holds only the page" "Launcher-OBT-1.6.2.html" "$(ls -A "$folder_host" 2>&1 | tr '\n' ' ' | sed 's/ $//')"
+folder_listing() { ls -A "$folder_host" 2>&1 | tr '\n' ' ' | sed 's/ $//'; }
+check_page_whole() { # [WHEN]
+  if cmp -s "$PAGE_HTML" "$page_host"; then
+    echo "ok: ${1:+$1: }installed page is the built page"
+  else
+    fail "${1:+$1: }installed page differs from $PAGE_HTML (or is missing)"
+  fi
 }
+check_installed() { # [WHEN]
+  check_page_whole "${1:-}"
+  check "${1:+$1: }folder holds only the page" "Launcher-OBT-1.6.2.html" "$(folder_listing)"
+}
+
+# The strace -P arguments for every name the launcher may give its temporary file: the name carries
+# the Windows process id, which is not known beforehand, so every id a session hands out early is
+# listed (Wine counts them up in fours). strace matches a descriptor by its real path, and a
+# rename only by its source.
+trace_temporaries() { # -> the array temporaries
+  local id name
+  temporaries=()
+  for id in $(seq 4 4 2048); do
+    printf -v name '%s.%08x.tmp' "$page_host" "$id"
+    temporaries+=(-P "$name")
+  done
+}
+WRITE_CALLS=write,pwrite64,writev,pwritev
 
 MSG_PROFILE='Не удалось открыть папку профиля.'
 MSG_CREATE='Не удалось создать файл в папке LocalAppData.'
@@ -168,13 +227,11 @@ first-start)
   fresh_prefix
   for n in 1 2 3 4; do place "$(candidate_win $n)" recorder; done
   [ -e "$folder_host" ] && fail "the folder exists before the first start"
-  run_launcher first
-  check "exit code" 0 "$rc"
-  check "message boxes" "" "$(message_boxes first)"
+  run_expecting first 0
   check_installed
   check "last 16 bytes" "</script></html>" "$(tail -c 16 "$page_host")"
   check "candidate 1's command line" "\"$(candidate_win 1)\" $(app_args "$(default_url)")" "$(recorded "$(candidate_win 1)")"
-  check "stand-ins started" "./Program Files (x86)/Microsoft/Edge/Application/msedge.exe.cmdline " "$(started_list)"
+  check "stand-ins started" "./Program Files (x86)/Microsoft/Edge/Application/msedge.exe " "$(started_list)"
   ;;
 
 present)
@@ -186,18 +243,16 @@ present)
     second-start)
       run_launcher first
       check "first start's exit code" 0 "$rc"
-      rm -f "$(host_path "$(candidate_win 1)").cmdline" ;;
+      rm -f "$(host_path "$(candidate_win 1)")".*.cmdline ;;
     edited) mkdir -p "$folder_host" && printf 'edited by hand\n' >"$page_host" ;;
     folder) mkdir -p "$page_host" ;;
   esac
   # An old time stamp makes any rewrite show, however coarse the file system's clock.
   touch -d '2001-02-03 04:05:06' "$page_host"
   before=$(stat -c '%i %s %y %F' "$page_host"; [ -f "$page_host" ] && sha256sum <"$page_host")
-  run_launcher again
-  check "exit code" 0 "$rc"
-  check "message boxes" "" "$(message_boxes again)"
+  run_expecting again 0
   check "page untouched (inode, size, mtime, kind, content)" "$before" "$(stat -c '%i %s %y %F' "$page_host"; [ -f "$page_host" ] && sha256sum <"$page_host")"
-  check "folder holds only the page" "Launcher-OBT-1.6.2.html" "$(ls -A "$folder_host" | tr '\n' ' ' | sed 's/ $//')"
+  check "folder holds only the page" "Launcher-OBT-1.6.2.html" "$(folder_listing)"
   check "candidate 1's command line" "\"$(candidate_win 1)\" $(app_args "$(default_url)")" "$(recorded "$(candidate_win 1)")"
   ;;
 
@@ -208,14 +263,12 @@ candidates)
   for n in $1; do
     case $n in x*) place "$(candidate_win "${n#x}")" empty ;; *) place "$(candidate_win "$n")" recorder ;; esac
   done
-  run_launcher first
-  check "exit code" 0 "$rc"
-  check "message boxes" "" "$(message_boxes first)"
+  run_expecting first 0
   check_installed
   want=$(candidate_win "$2")
   check "candidate $2's command line" "\"$want\" $(app_args "$(default_url)")" "$(recorded "$want")"
   rel=${want#C:}
-  check "stand-ins started" ".${rel//\\//}.cmdline " "$(started_list)"
+  check "stand-ins started" ".${rel//\\//} " "$(started_list)"
   ;;
 
 fallback)
@@ -224,11 +277,9 @@ fallback)
   place 'C:\handler\open-html.exe' recorder
   wine_reg add 'HKCR\.html' /ve /d VexmoorTest.html /f
   wine_reg add 'HKCR\VexmoorTest.html\shell\open\command' /ve /d '"C:\handler\open-html.exe" "%1"' /f
-  run_launcher first
-  check "exit code" 0 "$rc"
-  check "message boxes" "" "$(message_boxes first)"
+  run_expecting first 0
   check_installed
-  check "last shell start" "00000000|open|$page_win|00000000|00000000|00000001" "$(calls shell32.ShellExecuteW first | tail -n 1)"
+  check "last shell start" "00000000|open|$page_win|00000000|00000000|00000001" "$(shell_starts first | tail -n 1)"
   check "handler's command line" "\"C:\\handler\\open-html.exe\" \"$page_win\"" "$(recorded 'C:\handler\open-html.exe')"
   ;;
 
@@ -238,10 +289,8 @@ no-handler)
   if wine reg query 'HKCR\.html' >/dev/null 2>&1; then
     wine_reg delete 'HKCR\.html' /f
   fi
-  run_launcher first
-  check "exit code" 1 "$rc"
-  check "message boxes" "$(box "$MSG_BROWSER")" "$(message_boxes first)"
-  check "last shell start" "00000000|open|$page_win|00000000|00000000|00000001" "$(calls shell32.ShellExecuteW first | tail -n 1)"
+  run_expecting first 1 "$MSG_BROWSER"
+  check "last shell start" "00000000|open|$page_win|00000000|00000000|00000001" "$(shell_starts first | tail -n 1)"
   check_installed
   ;;
 
@@ -254,10 +303,8 @@ profile-unresolvable)
   place "$(candidate_win 1)" recorder
   check "q: is no drive of the prefix" "absent" "$([ -e "$WINEPREFIX/dosdevices/q:" ] && echo present || echo absent)"
   redirect_local_appdata 'Q:\missing\Local' # wineboot's own attempt to make it comes first
-  run_launcher first
-  check "exit code" 1 "$rc"
-  check "message boxes" "$(box "$MSG_PROFILE")" "$(message_boxes first)"
-  check "shell starts" "" "$(calls shell32.ShellExecuteW first)"
+  run_expecting first 1 "$MSG_PROFILE"
+  check "shell starts" "" "$(shell_starts first)"
   check "stand-ins started" "" "$(started_list)"
   ;;
 
@@ -269,9 +316,7 @@ profile-escaped)
   dir="C:\\users\\$user\\Мой #1 100% профиль"
   mkdir -p "$(host_path "$dir")"
   redirect_local_appdata "$dir"
-  run_launcher first
-  check "exit code" 0 "$rc"
-  check "message boxes" "" "$(message_boxes first)"
+  run_expecting first 0
   check_installed
   check "candidate 1's command line" \
     "\"$(candidate_win 1)\" $(app_args "C:/users/$user/Мой%20%231%20100%25%20профиль/VexmoorRP-Demo/Launcher-OBT-1.6.2.html")" \
@@ -280,7 +325,7 @@ profile-escaped)
 
 full-volume)
   # The page's folder is a 1 MB tmpfs with less room than the page: the write fails, the
-  # incomplete file is deleted, and the write message is shown.
+  # temporary file is deleted, and the write message is shown.
   fresh_prefix
   place "$(candidate_win 1)" recorder
   mkdir -p "$folder_host"
@@ -294,36 +339,132 @@ full-volume)
   if [ "$size" -lt "$free" ]; then
     head -c $(((free - size / 2) / 4096 * 4096)) /dev/zero >"$folder_host/filler"
   fi
-  run_launcher first
-  check "exit code" 1 "$rc"
-  check "message boxes" "$(box "$MSG_WRITE")" "$(message_boxes first)"
+  run_expecting first 1 "$MSG_WRITE"
   check "page file left behind" "absent" "$([ -e "$page_host" ] && echo present || echo absent)"
+  check "folder holds nothing of the launcher's" "" "$(ls -A "$folder_host" | grep -vx filler)"
   check "stand-ins started" "" "$(started_list)"
   ;;
 
 concurrent)
-  # Two launchers at once on a fresh profile: exactly one complete page. The other either found
-  # the page (exit 0) or lost the CREATE_NEW race (the create message, exit 1).
+  # Five first starts at once on a fresh profile folder, round after round (DATA: the rounds):
+  # every launcher exits 0 without a message, the folder ends up holding exactly the whole page,
+  # and each of the five browsers started found the whole page when it opened it. Every other
+  # round the write of the page's contents takes a second longer, as on a busy disk or under a
+  # virus scanner (a delay injected by strace), which holds the race open.
   fresh_prefix
   place "$(candidate_win 1)" recorder
-  wineserver -p 10 # one server up front, so both start as fast as they can
-  for tag in a b; do
-    (cd "$case_dir" && WINEDEBUG=-all,+relay timeout 60 wine "$LAUNCHER_EXE" 2>"$case_dir/$tag.log"; echo $? >"$case_dir/$tag.rc") &
+  stand_in=$(host_path "$(candidate_win 1)")
+  export STAND_IN_PAGE=$page_win
+  size=$(stat -c %s "$PAGE_HTML")
+  wineserver -p # one server up front, so the five start as fast as they can
+  trace_temporaries
+  slowed=(strace -f -qq -P "$page_host" "${temporaries[@]}" -e trace="$WRITE_CALLS"
+          -e inject="$WRITE_CALLS":delay_enter=1000000 -o)
+  for round in $(seq "$1"); do
+    slow=$([ $((round % 2)) = 0 ] && echo yes)
+    rm -rf "$folder_host" "$stand_in".*.cmdline
+    # Released together: each waits on a FIFO, which the opening of its writing end frees at once.
+    rm -f "$case_dir/go" && mkfifo "$case_dir/go"
+    for tag in a b c d e; do
+      tracer=()
+      [ -n "$slow" ] && tracer=("${slowed[@]}" "$case_dir/$round$tag.strace")
+      (read -r _ <"$case_dir/go"
+       start_launcher "$round$tag" "${tracer[@]}"
+       echo $? >"$case_dir/$round$tag.rc") &
+    done
+    sleep 0.3
+    : >"$case_dir/go"
+    wait
+    # The stand-ins start through the shell and may still run when their launchers have ended.
+    for _ in $(seq 200); do
+      [ "$(recorded "$(candidate_win 1)" | wc -l)" -ge 5 ] && break
+      sleep 0.05
+    done
+    sleep 0.2
+    codes="" boxes=""
+    for tag in a b c d e; do
+      codes="$codes$(cat "$case_dir/$round$tag.rc") "
+      boxes="$boxes$(message_boxes "$round$tag")"
+    done
+    check "round $round: exit codes" "0 0 0 0 0 " "$codes"
+    check "round $round: message boxes" "" "$boxes"
+    check_installed "round $round"
+    check "round $round: what each browser found" "5 page $size" \
+      "$(for f in "$stand_in".*.cmdline; do sed -n 2p "$f"; done | sort | uniq -c | sed 's/^ *//' | tr '\n' ' ' | sed 's/ $//')"
+    if [ -n "$slow" ]; then
+      # The race really ran: more than one launcher wrote the page's contents before one moved it.
+      writers=$(grep -l -E '^[0-9]+ +(write|pwrite64|writev|pwritev)\(' "$case_dir/$round"?.strace | wc -l)
+      check "round $round: more than one launcher wrote the page" yes "$([ "$writers" -ge 2 ] && echo yes || echo "no ($writers)")"
+    fi
   done
-  wait
   wineserver -k
-  check_installed
-  zeros=0
-  for tag in a b; do
-    r=$(cat "$case_dir/$tag.rc") boxes=$(message_boxes $tag)
-    echo "launcher $tag: exit $r, message: ${boxes:-none}"
-    case $r in
-      0) check "launcher $tag's message boxes" "" "$boxes"; zeros=$((zeros + 1)) ;;
-      1) check "launcher $tag's message boxes" "$(box "$MSG_CREATE")" "$boxes" ;;
-      *) fail "launcher $tag exited with $r" ;;
-    esac
+  ;;
+
+killed)
+  # A launcher killed by SIGKILL, injected by strace, at the write of the page's contents or at
+  # the move into place (DATA: write | rename): afterwards the page's name holds nothing or the
+  # whole page, and the next start installs the whole page, starts the browser and exits 0.
+  # Wine renames in the wineserver, so no server may run yet: strace starts the session and
+  # follows the server with -f.
+  fresh_prefix
+  place "$(candidate_win 1)" recorder
+  # strace picks the calls by the file written (the page itself, as an unmended launcher writes it,
+  # or a temporary file) and, for a rename, by its source.
+  trace_temporaries
+  case $1 in
+    write) syscalls=$WRITE_CALLS ;;
+    rename) syscalls=rename,renameat,renameat2 ;;
+  esac
+  start_launcher killed strace -f -o "$case_dir/strace.log" -P "$page_host" "${temporaries[@]}" \
+    -e trace="$syscalls" -e inject="$syscalls":signal=SIGKILL &
+  tracer=$!
+  # The process that entered a traced call on those paths (which never returned) was then killed.
+  victim() {
+    awk '$2 ~ /^(write|pwrite64|writev|pwritev|rename|renameat|renameat2)\(/ && $NF == "?" { pid = $1 }
+         $2 == "+++" && /killed by SIGKILL/ && $1 == pid { print pid; exit }' "$case_dir/strace.log" 2>/dev/null
+  }
+  for _ in $(seq 600); do
+    [ -n "$(victim)" ] || ! kill -0 "$tracer" 2>/dev/null && break
+    sleep 0.1
   done
-  [ "$zeros" -ge 1 ] || fail "neither launcher succeeded"
+  # A killed server leaves the session's services behind: end them, and so the trace.
+  sleep 1
+  end_prefix_processes
+  wait "$tracer"
+  check "killed at the $1" "yes" "$([ -n "$(victim)" ] && echo yes || echo no)"
+  if [ ! -e "$page_host" ]; then
+    echo "ok: no page after the kill"
+  elif cmp -s "$PAGE_HTML" "$page_host"; then
+    echo "ok: the whole page after the kill"
+  else
+    fail "a broken page after the kill: $(stat -c '%F, %s bytes' "$page_host")"
+  fi
+  left=$(ls -A "$folder_host" 2>/dev/null | grep -vx 'Launcher-OBT-1.6.2.html')
+  run_expecting next 0
+  check_page_whole
+  check "candidate 1's command lines" "\"$(candidate_win 1)\" $(app_args "$(default_url)")" "$(recorded "$(candidate_win 1)")"
+  # Only a kill may leave a temporary file; the next start leaves none of its own.
+  check "folder holds the page and at most the killed launcher's file" "" \
+    "$(ls -A "$folder_host" | grep -vx 'Launcher-OBT-1.6.2.html' | grep -vxF -e "$left")"
+  ;;
+
+planted-library)
+  # The exe started from a download folder that also holds a library named like one the process
+  # loads on the message box path (uxtheme.dll), with Wine told to prefer a native copy. No
+  # browser and no handler, so the launcher ends with a message box: the library it loads then
+  # must come from the system folder, never from beside the exe.
+  fresh_prefix
+  downloads='C:\Downloads' # not the user's Downloads, which Wine links to the host's home
+  mkdir -p "$(host_path "$downloads")"
+  cp "$LAUNCHER_EXE" "$PLANTED_DLL" "$(host_path "$downloads")/" || fail "the exe and the library not in place"
+  EXE="$downloads\\VexmoorRP.exe" TRACE=+relay,+loaddll WINEDLLOVERRIDES="$WINEDLLOVERRIDES;uxtheme=n,b" \
+    run_expecting first 1 "$MSG_BROWSER"
+  pid=$(sed -n 's/^\([0-9a-f]*\):Call user32\.MessageBoxW.*/\1/p' "$case_dir/first.log" | head -n 1)
+  loads=$(grep "^$pid:trace:loaddll:.* L\"[^\"]*uxtheme\.dll\"" "$case_dir/first.log" | sed 's/.* L"\([^"]*\)".*: \([a-z]*\)$/\1 \2/')
+  echo "launcher $pid loaded: ${loads:-no uxtheme.dll}"
+  check "uxtheme.dll the launcher loaded" 'C:\\windows\\system32\\uxtheme.dll builtin' "$(echo "$loads" | sort -u)"
+  check "planted library left no trace of a load" "absent" \
+    "$([ -e "$(host_path "$downloads")/uxtheme.dll.loaded" ] && echo present || echo absent)"
   ;;
 
 chain)
@@ -339,9 +480,7 @@ chain)
   place "$(candidate_win 4)" bridge # %LOCALAPPDATA% follows the profile
   export CHROME_BRIDGE_SCREENSHOT=$case_dir/page.png CHROME_BRIDGE_PIDFILE=$case_dir/bridge.pid
   export CHROME_BRIDGE_LOG=$case_dir/bridge.log CHROME_BRIDGE_PROFILE=$case_dir/chromium
-  run_launcher first
-  check "exit code" 0 "$rc"
-  check "message boxes" "" "$(message_boxes first)"
+  run_expecting first 0
   check_installed
   if [ -s "$case_dir/bridge.pid" ]; then
     timeout 90 tail --pid="$(cat "$case_dir/bridge.pid")" -f /dev/null || fail "Chromium still running after 90 s"
