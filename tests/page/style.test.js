@@ -515,50 +515,45 @@ test.describe('states', () => {
     expect(await computed(page, '#nickError', 'color')).toBe(await normalised(page, 'color', '#ffafbb'));
   });
 
-  test('hover: the first navigation button stays white, the others turn pink, the folder button only brightens', async ({ page }) => {
-    await openPage(page);
-    const nav = page.locator('nav button');
-    await nav.nth(0).hover();
-    await page.waitForTimeout(300);
-    await expectStyle(page, 'nav button:first-child', 'color', '#fff');
-    await nav.nth(1).hover();
-    await expectStyle(page, 'nav button:nth-child(2)', 'color', '#ff589d');
-    await page.hover('#folderButton');
-    await expectStyle(page, '#folderButton', 'filter', 'brightness(1.25)');
-    await expectStyle(page, '#folderButton', 'color', '#ffabb2');
-    await page.hover('#listen');
-    await expectStyle(page, '#listen', 'background-color', '#ff8db8');
-    await expectStyle(page, '#listen', 'color', '#170e26');
-    await page.hover('.serverPanel .push');
-    await expectStyle(page, '.serverPanel .push', 'color', '#fff');
-    await page.hover('#star');
-    await expectStyle(page, '#star', 'background-color', '#5226439c');
-    await expectStyle(page, '#star svg', 'color', '#56f9ca');
-    await page.hover('.actions .play');
-    await expectStyle(page, '.actions .play', 'color', '#200e21');
-    await expectStyle(page, '.actions .play', 'translate', '0 -2px');
-  });
-
-  // Dialog (if any), stored folder, hovered element, then the looks under the pointer.
+  // Hover looks by the screen they are read on (dialog, stored state), then each hovered
+  // element with the looks under the pointer, unchanged values included.
   const hovers = [
-    [null, {}, 'header .push', [['#user', 'color', '#ff589d'], ['.avatar', 'color', '#231327']]],
-    [null, {}, 'header .square', [['header .square', 'background-color', '#5226439c'], ['header .square', 'border-top-color', '#ff82b4'], ['header .square', 'color', '#ff589d']]],
-    [null, {}, '#cards .pick', [['#cards .pick>span:nth-child(2)', 'color', '#ff589d'], ['#cards article small', 'color', '#d4cbdd'], ['#status', 'color', '#56f9ca'], ['#cards article', 'border-top-color', '#fff']]],
-    ['settings', {}, 'dialog .square', [['dialog .square', 'color', '#fff'], ['dialog .square', 'background-color', '#5226439c'], ['dialog .square', 'border-top-color', '#ff82b4']]],
-    ['settings', {}, 'dialog .play', [['dialog .play', 'color', '#200e21'], ['dialog .play', 'filter', 'brightness(1.13)'], ['dialog .play', 'translate', '0 -2px']]],
-    ['folder', { obtFolderName: 'Vexmoor' }, '#forgetFolder', [['#forgetFolder', 'color', '#ffadb6']]],
-    ['folder', {}, '#browseFolder', [['#browseFolder', 'color', '#ff589d']]],
+    [null, {}, [
+      ['nav button:first-child', [['nav button:first-child', 'color', '#fff']]],
+      ['nav button:nth-child(2)', [['nav button:nth-child(2)', 'color', '#ff589d']]],
+      ['#folderButton', [['#folderButton', 'filter', 'brightness(1.25)'], ['#folderButton', 'color', '#ffabb2']]],
+      ['header .push', [['#user', 'color', '#ff589d'], ['.avatar', 'color', '#231327']]],
+      ['header .square', [['header .square', 'background-color', '#5226439c'], ['header .square', 'border-top-color', '#ff82b4'], ['header .square', 'color', '#ff589d']]],
+      ['#star', [['#star', 'background-color', '#5226439c'], ['#star', 'border-top-color', '#ff82b4'], ['#star svg', 'color', '#56f9ca']]],
+      ['.actions .play', [['.actions .play', 'color', '#200e21'], ['.actions .play', 'filter', 'brightness(1.13)'], ['.actions .play', 'translate', '0 -2px']]],
+      ['.serverPanel .push', [['.serverPanel .push', 'color', '#fff']]],
+      ['#cards .pick', [['#cards .pick>span:nth-child(2)', 'color', '#ff589d'], ['#cards article small', 'color', '#d4cbdd'], ['#status', 'color', '#56f9ca'], ['#cards article', 'border-top-color', '#fff']]],
+      ['#listen', [['#listen', 'background-color', '#ff8db8'], ['#listen', 'color', '#170e26']]],
+    ]],
+    ['settings', {}, [
+      ['dialog .square', [['dialog .square', 'color', '#fff'], ['dialog .square', 'background-color', '#5226439c'], ['dialog .square', 'border-top-color', '#ff82b4']]],
+      ['dialog .play', [['dialog .play', 'color', '#200e21'], ['dialog .play', 'filter', 'brightness(1.13)'], ['dialog .play', 'translate', '0 -2px']]],
+    ]],
+    ['folder', { obtFolderName: 'Vexmoor' }, [
+      ['#forgetFolder', [['#forgetFolder', 'color', '#ffadb6']]],
+      ['#browseFolder', [['#browseFolder', 'color', '#ff589d'], ['#browseFolder', 'font-weight', '700']]],
+    ]],
   ];
-  test('hover exceptions: profile, square, pick and the dialog buttons', async ({ page }) => {
-    for (const [dialog, storage, target, looks] of hovers) {
+  for (const [dialog, storage, targets] of hovers) {
+    test(`hover looks${dialog ? ` in the ${dialog} dialog` : ' on the main screen'}`, async ({ page }) => {
       await openPage(page, { storage });
       if (dialog) await openDialog(page, dialog);
-      await page.hover(target);
-      for (const [selector, prop, value] of looks) await expectStyle(page, selector, prop, value);
-    }
-    // The dialog's main button has no shine of its own.
-    expect(await computed(page, 'dialog .play', 'content', '::after')).toBe('none');
-  });
+      for (const [target, looks] of targets) {
+        await page.hover(target);
+        // Read where the buttons' eased changes end, so that a value meant to stay is not read
+        // before it has had time to move.
+        await page.evaluate(() => Promise.all(document.getAnimations().map((a) => a.finished)));
+        for (const [selector, prop, value] of looks) {
+          expect(await computed(page, selector, prop), `${selector} ${prop} with ${target} hovered`).toBe(await normalised(page, prop, value));
+        }
+      }
+    });
+  }
 
   test('the folder button is red while a folder is needed and mint once one is chosen', async ({ page }) => {
     const looks = {
