@@ -154,6 +154,7 @@ const dialogPlay = (el) => [
   [el, 'letter-spacing', '1px'], [el, 'border-radius', '14px'], [el, 'background-image', 'linear-gradient(105deg,#ff458f,#ff8265)'],
   [el, 'color', '#210d20'], [el, 'box-shadow', '0 8px 34px #ff468e44'], [el, 'content', 'none', '::after'],
 ];
+// The dialog itself, its backdrop and its header line, whatever body it shows.
 const dialogFrame = [
   ['dialog', 'background-color', '#181426'], ['dialog', 'color', '#fff'], ['dialog', 'border', '1px solid #ffffff30'],
   ['dialog', 'border-radius', '23px'], ['dialog', 'width', 'min(510px,94vw)'], ['dialog', 'padding', '30px'],
@@ -293,20 +294,21 @@ const mainScreen = [
 // Screen, stored state, the dialog opened (by its kind in style-markup.js), rows.
 const baseLooks = [
   ['main screen', {}, null, mainScreen],
-  ['server list dialog', {}, 'servers', [...dialogFrame,
+  ['dialog frame', {}, 'news', dialogFrame],
+  ['server list dialog', {}, 'servers', [
     ...glass('#content article'), ['#content article', 'margin-top', '12px'],
     ['#content .pick>span:last-child', 'color', 'var(--mint)'], ['#content .pick>span:last-child', 'font-size', '13px']]],
-  ['settings dialog', {}, 'settings', [...dialogFrame,
+  ['settings dialog', {}, 'settings', [
     ['#prefs label', 'display', 'block'], ['#prefs label', 'margin', '15px 0'], ...textInput('#nick'),
     ['#nickError', 'color', '#ffafbb'], ['#nickError', 'line-height', '1.55'], ['#nickError', 'background-color', 'transparent'],
     ['#nickError', 'border', 'none'], ['#nickError', 'padding', '0'], ['#nickError', 'display', 'none'],
     ...paragraph('#prefs p'), ...dialogPlay('#prefs .play')]],
-  ['news dialog', {}, 'news', [...dialogFrame,
+  ['news dialog', {}, 'news', [
     ['#content .tag', 'font', 'bold 12px Arial'], ['#content .tag', 'letter-spacing', '2px'], ['#content .tag', 'text-transform', 'uppercase'],
     ['#content .tag', 'color', 'var(--pink)'],
     ['#content h3', 'font', '21px O'], ['#content h3', 'text-transform', 'uppercase'], ['#content h3', 'margin', '0'],
     ...paragraph('#content p:not(.tag)'), ...paragraph('#content p:last-child')]],
-  ['folder dialog', { obtFolderName: 'Vexmoor' }, 'folder', [...dialogFrame,
+  ['folder dialog', { obtFolderName: 'Vexmoor' }, 'folder', [
     ...paragraph('#folderForm p'),
     ['#browseFolder', 'width', '100%'], ['#browseFolder', 'border', '1px dashed #ff79a9aa'], ['#browseFolder', 'border-radius', '12px'],
     ['#browseFolder', 'padding', '15px'], ['#browseFolder', 'background-color', '#ff589d13'], ['#browseFolder', 'font-weight', '700'],
@@ -321,7 +323,7 @@ const baseLooks = [
     ...dialogPlay('#folderForm .play'),
     ['#forgetFolder', 'margin', '18px auto 0'], ['#forgetFolder', 'color', '#ffadb6'], ['#forgetFolder', 'font-size', '14px'],
     ['#forgetFolder', 'font-weight', '700'], ['#forgetFolder', 'background', 'none'], ['#forgetFolder', 'border', 'none']]],
-  ['access notice', { obtFolderName: 'Vexmoor' }, 'access', [...dialogFrame,
+  ['access notice', { obtFolderName: 'Vexmoor' }, 'access', [
     ['.notice', 'text-align', 'center'],
     ['.lock', 'width', '84px'], ['.lock', 'height', '84px'], ['.lock', 'border-radius', '50%'], ['.lock', 'margin', '18px auto'],
     ['.lock', 'color', '#ff75a9'], ['.lock', 'background-color', '#ff559521'], ['.lock', 'border', '1px solid #ff589d55'],
@@ -329,8 +331,8 @@ const baseLooks = [
     ['.notice h3', 'font', '700 22px Arial'], ['.notice h3', 'text-transform', 'none'], ['.notice h3', 'margin', '0'],
     ['.notice p', 'margin', '12px auto'], ['.notice p', 'max-width', '340px'], ...paragraph('.notice p'),
     ...dialogPlay('.notice .play')]],
-  ['fullscreen notice', {}, 'notice', [...dialogFrame, ...paragraph('#content p')]],
-  ['music error notice', {}, 'music', [...dialogFrame, ...paragraph('#content p')]],
+  ['fullscreen notice', {}, 'notice', paragraph('#content p')],
+  ['music error notice', {}, 'music', paragraph('#content p')],
 ];
 
 test.describe('base looks', () => {
