@@ -16,7 +16,7 @@ fixtures() {
   printf '@font-face{src:url(@@FONT@@)}.c{background:url(@@EMBLEM@@)}\n' > style.css
   printf '\nrun();\n' > script.js
   printf 'Notice line\r\n\r\nLicence line\r\n' > licence.txt
-  printf 'M' > font.bin; printf 'Ma' > emblem.bin; printf 'Man' > scene.bin; printf 'Many' > track.bin
+  printf 'M' > font.bin; printf 'Ma' > emblem.bin; printf 'Man' > scene.bin; printf 'Man\373\377' > track.bin
 }
 pieces="LICENCE=licence:licence.txt STYLE=text:style.css FONT=font/ttf:font.bin EMBLEM=image/png:emblem.bin
 SCENE=image/png:scene.bin TRACK=audio/mpeg:track.bin SCRIPT=raw:script.js"
@@ -24,12 +24,12 @@ head='<title>t</title>\n@@LICENCE@@\n<link href="@@EMBLEM@@"><style>\n@@STYLE@@<
 tail='<script>\n@@SCRIPT@@</script></html>'
 
 # The good case: licence CRLF turned to LF with an empty line before "-->", text pieces expanded,
-# base64 with each padding.
+# base64 with each padding and with the alphabet's last two letters, + and / (0xFB 0xFF).
 fixtures
 printf "$head$tail" > good.html
 # shellcheck disable=SC2086
 if "$pagebuild" assemble out.html good.html $pieces 2> err.txt; then
-  printf '<title>t</title>\n<!--\nNotice line\n\nLicence line\n\n-->\n<link href="data:image/png;base64,TWE="><style>\n@font-face{src:url(data:font/ttf;base64,TQ==)}.c{background:url(data:image/png;base64,TWE=)}\n</style>\n<img src="data:image/png;base64,TWFu"><audio src="data:audio/mpeg;base64,TWFueQ=="></audio>\n<script>\n\nrun();\n</script></html>' > want.html
+  printf '<title>t</title>\n<!--\nNotice line\n\nLicence line\n\n-->\n<link href="data:image/png;base64,TWE="><style>\n@font-face{src:url(data:font/ttf;base64,TQ==)}.c{background:url(data:image/png;base64,TWE=)}\n</style>\n<img src="data:image/png;base64,TWFu"><audio src="data:audio/mpeg;base64,TWFu+/8="></audio>\n<script>\n\nrun();\n</script></html>' > want.html
   cmp -s out.html want.html || fail "good document differs from the expected bytes"
   if "$pagebuild" blob out.html . 2> err.txt; then
     body=$(($(wc -c < out.html) - 16))

@@ -22,15 +22,15 @@ const screens = [
   }],
   ['news dialog', { width: 1280, height: 800 }, (page) => openDialog(page, 'news')],
   ['folder dialog', { width: 1280, height: 800 }, (page) => openDialog(page, 'folder')],
-  ['folder dialog with a folder and an error', { width: 1280, height: 800 }, async (page) => {
-    await page.evaluate(() => { window.folderName = 'Vexmoor'; });
+  ['folder dialog with a folder and an error', { width: 1280, height: 800, storage: { obtFolderName: 'Vexmoor' } }, async (page) => {
     await openDialog(page, 'folder');
     await page.fill('#folderInput', '..');
     await page.click('#folderForm .play');
     await expect(page.locator('#folderError')).toBeVisible();
   }],
   ['access notice', { width: 1280, height: 800 }, (page) => openDialog(page, 'access')],
-  ['short notice', { width: 1280, height: 800 }, (page) => openDialog(page, 'notice')],
+  ['fullscreen notice', { width: 1280, height: 800 }, (page) => openDialog(page, 'notice')],
+  ['music error notice', { width: 1280, height: 800 }, (page) => openDialog(page, 'music')],
   ['dialog, narrow', { width: 390, height: 844 }, (page) => openDialog(page, 'folder')],
 ];
 

@@ -8,8 +8,7 @@ const resting = ['.25', '.55', '.9', '.55', '.25'];
 const timing = [['.62s', '0s'], ['.42s', '-.37s'], ['.62s', '-.5s'], ['.42s', '-.37s'], ['.62s', '0s']];
 
 async function playing(page) {
-  await page.evaluate(() => (typeof window.musicState === 'function'
-    ? window.musicState(true) : document.getElementById('radio').classList.add('active')));
+  await page.evaluate(() => musicState(true));
   await expect(page.locator('#radio')).toHaveClass(/\bactive\b/);
 }
 
@@ -95,11 +94,10 @@ test.describe('reduced motion', () => {
   });
 
   test('the dialog opens without its animation', async ({ page }) => {
-    await openPage(page);
+    await openPage(page, { storage: { obtFolderName: 'Vexmoor' } });
     await page.fill('#nickname', 'Alex_01');
     const running = await page.evaluate(() => {
-      window.folderName = 'Vexmoor';
-      window.play();
+      play();
       return document.getElementById('modal').getAnimations().length;
     });
     expect(await page.locator('#titleBox').textContent()).toBe('Доступ закрыт');

@@ -24,6 +24,59 @@ async function normalised(page, prop, value) {
   }, { prop, value });
 }
 
+// Rows of selector, property, declared value and pseudo-element (optional). For each, every
+// longhand of the declaration is read twice: as the element computes it now, and as it computes
+// with that declaration alone. The second reading is made on the element itself, the declaration
+// set inline and important, so that em, % and auto resolve in the element's own context, and its
+// inline style is then put back; transitions are held off meanwhile, so that none starts. A
+// pseudo-element cannot carry an inline style: its declaration is read on the same pseudo-element
+// of a bare copy of the element instead.
+async function declared(page, rows) {
+  return page.evaluate((rows) => {
+    const longhands = (prop, value) => {
+      const decl = document.createElement('div').style;
+      decl.setProperty(prop, value);
+      return [...decl];
+    };
+    const read = (names, target, pseudo = null) => Object.fromEntries(names.map((n) => [n, getComputedStyle(target, pseudo).getPropertyValue(n)]));
+    const now = rows.map(([selector, prop, value, pseudo]) => {
+      const el = document.querySelector(selector);
+      return el && read(longhands(prop, value), el, pseudo);
+    });
+    const hold = document.createElement('style');
+    hold.textContent = '*{transition:none!important}';
+    document.head.append(hold);
+    const out = rows.map(([selector, prop, value, pseudo], i) => {
+      const el = document.querySelector(selector);
+      const names = longhands(prop, value);
+      if (!el) return { error: `no element ${selector}` };
+      if (!names.length) return { error: `invalid ${prop}: ${value}` };
+      if (pseudo) {
+        const probe = el.cloneNode(false);
+        probe.id = 'pseudoProbe';
+        const rule = document.createElement('style');
+        rule.textContent = `#pseudoProbe${pseudo}{${prop}:${value}!important}`;
+        document.head.append(rule);
+        document.body.append(probe);
+        const want = read(names, probe, pseudo);
+        probe.remove();
+        rule.remove();
+        return { now: now[i], want };
+      }
+      const inline = el.getAttribute('style');
+      el.style.setProperty(prop, value, 'important');
+      const took = el.style.getPropertyValue(names[0]) !== '';
+      const want = read(names, el);
+      if (inline === null) el.removeAttribute('style'); else el.setAttribute('style', inline);
+      read(names, el);
+      return took ? { now: now[i], want } : { error: `${selector} takes no ${prop}: ${value}` };
+    });
+    read(['color'], document.body);
+    hold.remove();
+    return out;
+  }, rows);
+}
+
 // Waits out transitions: polls until the property settles on the expected declared value.
 async function expectStyle(page, selector, prop, value, pseudo = null) {
   const want = await normalised(page, prop, value);
@@ -31,4 +84,4 @@ async function expectStyle(page, selector, prop, value, pseudo = null) {
     .toBe(want);
 }
 
-module.exports = { computed, normalised, expectStyle };
+module.exports = { computed, normalised, declared, expectStyle };

@@ -6,7 +6,6 @@ const path = require('path');
 const { pathToFileURL } = require('url');
 const { chromium } = require('@playwright/test');
 const { chromiumPath, offlineArgs, pagePath } = require('./env');
-const { dialogs } = require('./style-markup');
 
 const file = process.argv[2] ? path.resolve(process.argv[2], 'dist', 'Launcher-OBT-1.6.2.html') : pagePath;
 const docs = path.resolve(__dirname, '../../docs');
@@ -22,11 +21,10 @@ const shots = [
   ['dialog-news', [1280, 800], '', (page) => page.click('nav button:nth-child(3)')],
   ['dialog-folder', [1280, 800], '', (page) => page.click('#folderButton')],
   ['dialog-access', [1280, 800], 'Vexmoor', (page) => page.click('.actions .play')],
-  // The fullscreen notice shows only when the browser refuses; its body is shown directly,
-  // after a click on empty page so that the dialog opens as it does after a pointer action.
+  // The fullscreen notice shows only when the browser refuses, so here it is made to refuse.
   ['dialog-notice', [1280, 800], '', async (page) => {
-    await page.mouse.click(700, 300);
-    await page.evaluate(([t, h]) => window.show(t, h), dialogs.notice);
+    await page.evaluate(() => { Element.prototype.requestFullscreen = () => Promise.reject(new TypeError('refused')); });
+    await page.click('header .square:last-child');
   }],
   // Windows' high contrast as Chromium emulates it: the main screen, and the server list with the server picked.
   ['forced-colors-main', [1280, 800], '', null, { forcedColors: 'active' }],

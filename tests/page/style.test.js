@@ -1,7 +1,7 @@
-// The style sheet in a real browser: band edges, the base layout's sizes and the state looks.
+// The style sheet in a real browser: band edges, every component's base look, the layout and the state looks.
 const { test, expect } = require('@playwright/test');
 const { openPage, openDialog } = require('./style-markup');
-const { computed, normalised, expectStyle } = require('./style-probe');
+const { computed, normalised, declared, expectStyle } = require('./style-probe');
 
 // Window size, element, property, value as the sheet would declare it.
 const bands = [
@@ -124,6 +124,229 @@ test.describe('bands', () => {
         const want = await normalised(page, prop, value);
         expect(await computed(page, selector, prop, pseudo), `${selector}${pseudo || ''} ${prop} at ${viewport}`).toBe(want);
       }
+    });
+  }
+});
+
+// Base looks: each component's own values in the base layout, on the main screen and in every
+// dialog body. Selector, property, value as the sheet would declare it, and the pseudo-element;
+// EMBLEM stands for the emblem's data URI, as the page carries it.
+const body = '15px "Segoe UI",Arial,sans-serif';
+const square = (el) => [
+  [el, 'width', '44px'], [el, 'height', '44px'], [el, 'border-radius', '13px'], [el, 'border', '1px solid #ffffff35'],
+  [el, 'background-color', '#15102370'], [el, 'backdrop-filter', 'blur(14px)'], [el, 'display', 'grid'], [el, 'place-items', 'center'],
+];
+const glass = (el) => [
+  [el, 'background-image', 'linear-gradient(115deg,#231a35d6,#130e21da)'], [el, 'border', '1px solid #ffffff3d'],
+  [el, 'box-shadow', '0 12px 40px #09071844'], [el, 'border-radius', '18px'], [el, 'backdrop-filter', 'blur(21px)'],
+  [el, 'height', '94px'], [el, 'padding', '16px 20px'],
+];
+const icon = (el, size = '21px') => [[el, 'width', size], [el, 'height', size], [el, 'flex-shrink', '0']];
+const paragraph = (el) => [[el, 'line-height', '1.55'], [el, 'color', '#c3bdd2']];
+// The text inputs of the settings and folder dialogs.
+const textInput = (el) => [
+  [el, 'width', '100%'], [el, 'padding', '14px'], [el, 'border', '1px solid #ffffff42'], [el, 'background-color', '#100d1c'],
+  [el, 'border-radius', '10px'], [el, 'margin', '10px 0 15px'], [el, 'font', body], [el, 'color', '#fff'], [el, 'accent-color', 'var(--pink)'],
+];
+// The main button of the settings dialog, the folder dialog and the access notice.
+const dialogPlay = (el) => [
+  [el, 'width', '100%'], [el, 'height', '54px'], [el, 'margin-top', '22px'], [el, 'font', '19px O'], [el, 'text-transform', 'uppercase'],
+  [el, 'letter-spacing', '1px'], [el, 'border-radius', '14px'], [el, 'background-image', 'linear-gradient(105deg,#ff458f,#ff8265)'],
+  [el, 'color', '#210d20'], [el, 'box-shadow', '0 8px 34px #ff468e44'], [el, 'content', 'none', '::after'],
+];
+// The dialog itself, its backdrop and its header line, whatever body it shows.
+const dialogFrame = [
+  ['dialog', 'background-color', '#181426'], ['dialog', 'color', '#fff'], ['dialog', 'border', '1px solid #ffffff30'],
+  ['dialog', 'border-radius', '23px'], ['dialog', 'width', 'min(510px,94vw)'], ['dialog', 'padding', '30px'],
+  ['dialog', 'box-shadow', '0 25px 90px #07041288'],
+  ['dialog', 'background-color', '#0b0716aa', '::backdrop'], ['dialog', 'backdrop-filter', 'blur(9px)', '::backdrop'],
+  ['dialog .line', 'display', 'flex'], ['dialog .line', 'align-items', 'center'], ['dialog .line', 'gap', '14px'], ['dialog .line', 'margin-bottom', '16px'],
+  ['#titleBox', 'font', '34px/1.13 O'], ['#titleBox', 'text-transform', 'uppercase'], ['#titleBox', 'letter-spacing', '-.04em'],
+  ['#titleBox', 'transform', 'skew(-8deg)'], ['#titleBox', 'margin', '0 auto 0 3px'], ['#titleBox', 'color', '#fff'],
+  ...square('dialog .square'), ['dialog .square', 'color', '#e4dae8'], ['dialog .square', 'font-weight', '500'], ['dialog .square', 'margin-left', '0'],
+  ...icon('dialog .square svg'),
+  ['#content', 'padding', '0'], ['#content', 'margin', '0'], ['#content', 'border', 'none'], ['#content', 'display', 'block'],
+];
+
+const mainScreen = [
+  // Tokens, page, layers and the main column.
+  ['body', '--pink', '#ff589d'], ['body', '--mint', '#56f9ca'],
+  ['body', 'margin', '0'], ['body', 'background-color', '#0b0917'], ['body', 'color', '#fff'], ['body', 'font', body],
+  ['#carScene', 'position', 'fixed'], ['#carScene', 'inset', '0'], ['#carScene', 'width', '100%'], ['#carScene', 'height', '100%'],
+  ['#carScene', 'object-fit', 'cover'], ['#carScene', 'z-index', '0'], ['#carScene', 'pointer-events', 'none'], ['#carScene', 'user-select', 'none'],
+  ['body', 'content', '""', '::after'], ['body', 'position', 'fixed', '::after'], ['body', 'inset', '0', '::after'],
+  ['body', 'z-index', '1', '::after'], ['body', 'pointer-events', 'none', '::after'],
+  ['main', 'position', 'relative'], ['main', 'z-index', '2'], ['main', 'width', '90%'], ['main', 'margin', '0 auto'],
+  ['main', 'min-height', '100svh'], ['main', 'display', 'flex'], ['main', 'flex-direction', 'column'],
+  // Element defaults: a plain button, the live dot, the box model.
+  ['nav button:nth-child(2)', 'background', 'none'], ['nav button:nth-child(2)', 'border', 'none'], ['nav button:nth-child(2)', 'padding', '0'],
+  ['nav button:nth-child(2)', 'cursor', 'pointer'], ['nav button:nth-child(2)', 'justify-content', 'center'], ['nav button:nth-child(2)', 'font-weight', '700'],
+  ['nav button:nth-child(2)', 'font-family', '"Segoe UI",Arial,sans-serif'], ['nav button:nth-child(2)', 'transition', 'all .18s'],
+  ['nav button:nth-child(2)', 'display', 'flex'], ['nav button:nth-child(2)', 'align-items', 'center'], ['nav button:nth-child(2)', 'gap', '14px'],
+  ['#stats i', 'display', 'inline-block'], ['#stats i', 'width', '8px'], ['#stats i', 'height', '8px'], ['#stats i', 'background-color', 'var(--mint)'],
+  ['#stats i', 'border-radius', '50%'], ['#stats i', 'box-shadow', '0 0 11px #56f9ca95'],
+  ['header', 'box-sizing', 'border-box'], ['#nickname', 'box-sizing', 'border-box'], ['.cover span', 'box-sizing', 'border-box'],
+  // Header.
+  ['header', 'display', 'flex'], ['header', 'align-items', 'center'], ['header', 'gap', '14px'], ['header', 'border-bottom', '1px solid #ffffff27'],
+  ['.wordmark', 'display', 'flex'], ['.wordmark', 'align-items', 'center'], ['.wordmark', 'gap', '11px'],
+  ['.wordmark img', 'width', '49px'], ['.wordmark img', 'height', '49px'], ['.wordmark img', 'filter', 'drop-shadow(0 3px 12px #fb4f912f)'],
+  ['.brand', 'font', '26px O'], ['.brand', 'letter-spacing', '-.7px'], ['.brand', 'transform', 'skew(-9deg)'], ['.brand', 'white-space', 'nowrap'],
+  ['.brand b', 'color', 'var(--pink)'], ['.brand b', 'font-weight', '700'],
+  ['nav', 'display', 'flex'], ['nav', 'align-items', 'center'], ['nav', 'margin-left', '3vw'], ['nav', 'height', '100%'], ['nav', 'gap', '2vw'],
+  ['nav button:nth-child(2)', 'height', '100%'], ['nav button:nth-child(2)', 'color', '#dfdbea'], ['nav button:nth-child(2)', 'position', 'relative'],
+  ['nav button:nth-child(2)', 'white-space', 'nowrap'], ['nav button:first-child', 'color', '#fff'],
+  ['nav button:first-child', 'content', '""', '::after'], ['nav button:first-child', 'position', 'absolute', '::after'],
+  ['nav button:first-child', 'background-color', 'var(--pink)', '::after'], ['nav button:first-child', 'border-radius', '4px', '::after'],
+  ['#folderButton', 'white-space', 'nowrap'], ['#folderButton', 'gap', '8px'], ['#folderButton', 'height', '40px'], ['#folderButton', 'padding', '0 12px'],
+  ['#folderButton', 'border-radius', '11px'], ['#folderButton', 'border-width', '1px'], ['#folderButton', 'border-style', 'solid'],
+  ...icon('#folderButton svg'),
+  ['#folderBadge', 'width', '17px'], ['#folderBadge', 'border-radius', '50%'], ['#folderBadge', 'font', 'bold 13px/17px Arial'],
+  ['header .push', 'margin-left', 'auto'], ['header .push', 'gap', '14px'],
+  ['.avatar', 'width', '44px'], ['.avatar', 'height', '44px'], ['.avatar', 'border-radius', '50%'], ['.avatar', 'border', '1px solid #ffffff35'],
+  ['.avatar', 'background-image', 'linear-gradient(140deg,#ffc175,#fc4698 60%,#9547ff)'], ['.avatar', 'color', '#231327'],
+  ['.avatar', 'font', '20px O'], ['.avatar', 'display', 'grid'], ['.avatar', 'place-items', 'center'],
+  ['#user', 'max-width', '15vw'], ['#user', 'overflow', 'hidden'], ['#user', 'text-overflow', 'ellipsis'], ['#user', 'white-space', 'nowrap'],
+  ...square('header .square'), ...icon('header .square svg'),
+  // Hero.
+  ['section', 'display', 'flex'], ['section', 'flex-direction', 'column'], ['section', 'justify-content', 'center'],
+  ['section', 'flex-grow', '1'], ['section', 'padding', '26px 0'],
+  ['.eyebrow', 'display', 'flex'], ['.eyebrow', 'align-items', 'center'], ['.eyebrow', 'gap', '12px'], ['.eyebrow', 'font', 'bold 12px Arial'],
+  ['.eyebrow', 'letter-spacing', '2.6px'], ['.eyebrow', 'text-transform', 'uppercase'], ['.eyebrow', 'color', '#ffbfd8'],
+  ['.eyebrow', 'content', '""', '::before'], ['.eyebrow', 'width', '38px', '::before'], ['.eyebrow', 'height', '3px', '::before'],
+  ['.eyebrow', 'background-color', 'var(--pink)', '::before'],
+  ['#city', 'font', 'clamp(77px,min(10vw,14vh),150px)/1.13 O'], ['#city', 'text-transform', 'uppercase'], ['#city', 'letter-spacing', '-.04em'],
+  ['#city', 'transform', 'skew(-8deg)'], ['#city', 'margin', '5px 0 15px'], ['#city', 'padding-right', '10px'],
+  ['#city', 'background-image', 'linear-gradient(white 52%,#ffd1e1)'], ['#city', 'background-clip', 'text'], ['#city', 'color', 'transparent'],
+  ['#city', 'filter', 'drop-shadow(0 6px 21px #f8518d30)'],
+  ['#stats', 'display', 'flex'], ['#stats', 'align-items', 'center'], ['#stats', 'gap', '10px'], ['#stats', 'font-weight', '500'],
+  ['#stats', 'letter-spacing', '.25px'], ['#stats', 'color', '#fff'],
+  ['.entry', 'width', 'min(331px,100%)'], ['.entry', 'margin-top', '24px'],
+  ['.entry label', 'font-size', '14px'], ['.entry label', 'font-weight', '700'], ['.entry label', 'color', '#ddd3e5'], ['.entry label', 'margin', '0'],
+  ['.entry label', 'display', 'block'],
+  ['.nickbox', 'position', 'relative'], ['.nickbox', 'margin-top', '8px'],
+  ['.nickbox svg', 'position', 'absolute'], ['.nickbox svg', 'left', '16px'], ['.nickbox svg', 'top', '50%'], ['.nickbox svg', 'transform', 'translateY(-50%)'],
+  ['.nickbox svg', 'width', '18px'], ['.nickbox svg', 'height', '21px'], ['.nickbox svg', 'color', '#e2cbdc'],
+  ['#nickname', 'width', '100%'], ['#nickname', 'padding', '16px 15px 16px 46px'], ['#nickname', 'border', '1px solid #ffffff42'],
+  ['#nickname', 'border-radius', '13px'], ['#nickname', 'background-color', '#140f20cf'], ['#nickname', 'margin', '0'],
+  ['#nickname', 'font', body], ['#nickname', 'color', '#fff'], ['#nickname', 'accent-color', 'var(--pink)'],
+  ['#nickname', 'color', '#a397b1', '::placeholder'],
+  ['#error', 'font-weight', '700'], ['#error', 'font-size', '14px'], ['#error', 'color', '#ffafbb'], ['#error', 'margin', '10px 0 0'],
+  ['#error', 'background-color', '#300e20e6'], ['#error', 'border-radius', '9px'], ['#error', 'padding', '10px 12px'],
+  ['#error', 'display', 'none'],
+  ['.actions', 'display', 'flex'], ['.actions', 'gap', '10px'], ['.actions', 'margin-top', '16px'], ['.actions', 'width', 'min(331px,100%)'],
+  ['.actions .play', 'flex', '1 1 0%'], ['.actions .play', 'height', '66px'], ['.actions .play', 'border-radius', '14px'],
+  ['.actions .play', 'background-image', 'linear-gradient(108deg,#ff4b98,#ff8465)'], ['.actions .play', 'color', '#210d20'],
+  ['.actions .play', 'font', '23px O'], ['.actions .play', 'text-transform', 'uppercase'], ['.actions .play', 'letter-spacing', '1px'],
+  ['.actions .play', 'box-shadow', '0 8px 34px #ff468e44'], ['.actions .play', 'position', 'relative'], ['.actions .play', 'overflow', 'hidden'],
+  ['.actions .play', 'content', '""', '::after'], ['.actions .play', 'position', 'absolute', '::after'], ['.actions .play', 'inset', '0', '::after'],
+  ['.actions .play', 'background-image', 'linear-gradient(115deg,transparent 34%,#ffffff59,transparent 66%)', '::after'],
+  ['.actions .play', 'transition', 'transform .65s', '::after'],
+  ['.actions .play svg', 'color', 'var(--mint)'], ['.actions .play svg', 'margin-left', '14px'], ...icon('.actions .play svg'),
+  ['#star svg', 'color', 'var(--mint)'], ['#star svg', 'margin-left', '14px'], ...icon('#star svg'),
+  ...square('#star').filter(([, prop]) => !['width', 'height', 'background-color'].includes(prop)),
+  ['#star', 'width', '66px'], ['#star', 'height', '66px'], ['#star', 'background-color', '#28213d9e'],
+  // Dock: server panel with the card, music widget.
+  ['.dock', 'display', 'flex'], ['.dock', 'align-items', 'flex-end'], ['.dock', 'justify-content', 'space-between'], ['.dock', 'gap', '20px'],
+  ['.serverPanel', 'width', 'min(400px,100%)'],
+  ['.serverPanel .line', 'display', 'flex'], ['.serverPanel .line', 'align-items', 'center'], ['.serverPanel .line', 'justify-content', 'space-between'],
+  ['.serverPanel .line', 'gap', '14px'], ['.serverPanel .line', 'margin-bottom', '10px'],
+  ['.serverPanel h3', 'font', '16px O'], ['.serverPanel h3', 'text-transform', 'uppercase'], ['.serverPanel h3', 'letter-spacing', '1px'],
+  ['.serverPanel h3', 'margin', '0'],
+  ['.serverPanel .push', 'font-size', '14px'], ['.serverPanel .push', 'font-weight', '500'], ['.serverPanel .push', 'color', '#e4dae8'],
+  ['.serverPanel .push', 'gap', '5px'], ['.serverPanel .push', 'margin-left', '20px'], ...icon('.serverPanel .push svg'),
+  ['.cards', 'display', 'grid'], ['.cards', 'grid-template-columns', 'minmax(0,420px)'], ['.cards', 'gap', '16px'],
+  ...glass('#cards article'), ['#cards article', 'display', 'flex'], ['#cards article', 'align-items', 'center'], ['#cards article', 'gap', '14px'],
+  ['#cards article', 'position', 'relative'],
+  ['.pick', 'flex', '1 1 0%'], ['.pick', 'justify-content', 'flex-start'], ['.pick', 'text-align', 'left'], ['.pick', 'gap', '14px'],
+  ['.pick', 'content', '""', '::before'], ['.pick', 'position', 'absolute', '::before'], ['.pick', 'inset', '0', '::before'],
+  ['.pick', 'border-radius', '16px', '::before'], ['.pick', 'background', 'none', '::before'],
+  ['.pick>span:first-child', 'font', 'italic 26px O'], ['.pick>span:first-child', 'color', 'var(--pink)'], ['.pick>span:first-child', 'letter-spacing', '-1px'],
+  ['.pick>span:first-child', 'background-color', '#ff66ab1a'], ['.pick>span:first-child', 'display', 'grid'], ['.pick>span:first-child', 'place-items', 'center'],
+  ['.pick>span:first-child', 'min-width', '52px'], ['.pick>span:first-child', 'height', '52px'], ['.pick>span:first-child', 'border-radius', '12px'],
+  ['.pick>span:first-child', 'padding-right', '4px'],
+  ['.pick>span:nth-child(2)', 'flex', '1 1 0%'], ['.pick>span:nth-child(2)', 'font-size', '18px'], ['.pick>span:nth-child(2)', 'font-weight', '700'],
+  ['#cards small', 'color', '#d4cbdd'], ['#cards small', 'white-space', 'nowrap'], ['#cards small', 'display', 'block'],
+  ['#cards small', 'font', '13px Arial'], ['#cards small', 'margin-top', '8px'],
+  ['#cards small i', 'width', '6px'], ['#cards small i', 'height', '6px'], ['#cards small i', 'margin-right', '6px'],
+  ['#cards .count', 'color', 'var(--mint)'], ['#cards .count', 'font-variant-numeric', 'tabular-nums'],
+  ['#status', 'color', 'var(--mint)'], ['#status', 'font-size', '13px'],
+  ['#cards .fav', 'padding', '8px'], ['#cards .fav', 'position', 'relative'], ...icon('#cards .fav svg'),
+  ...glass('#radio'), ['#radio', 'width', '300px'], ['#radio', 'display', 'flex'], ['#radio', 'align-items', 'center'], ['#radio', 'gap', '16px'],
+  ['.cover', 'width', '58px'], ['.cover', 'height', '58px'], ['.cover', 'border-radius', '12px'], ['.cover', 'background-size', 'cover,cover'],
+  ['.cover', 'background-image', 'linear-gradient(transparent,#1a073370),url(EMBLEM)'],
+  ['.cover', 'background-position', 'center,center'], ['.cover', 'display', 'flex'], ['.cover', 'justify-content', 'center'],
+  ['.cover', 'align-items', 'center'], ['.cover', 'gap', '3px'],
+  ['.cover span', 'width', '3px'], ['.cover span', 'height', '20px'], ['.cover span', 'background-color', '#fff'], ['.cover span', 'border-radius', '3px'],
+  ['.cover span', 'box-shadow', '0 1px 5px #160824'],
+  ['.tune', 'flex', '1 1 0%'],
+  ['.fm', 'font', 'bold 10px Arial'], ['.fm', 'letter-spacing', '2px'], ['.fm', 'color', '#ff8db8'], ['.fm', 'margin-bottom', '3px'],
+  ['.tune strong', 'font-size', '16px'], ['.tune strong', 'font-weight', '700'],
+  ['#vol', 'display', 'block'], ['#vol', 'width', '100%'], ['#vol', 'margin', '10px 0 0'], ['#vol', 'height', '5px'], ['#vol', 'cursor', 'pointer'],
+  ['#vol', 'accent-color', 'var(--pink)'],
+  ['#listen', 'width', '42px'], ['#listen', 'height', '42px'], ['#listen', 'border-radius', '50%'], ['#listen', 'background-color', '#fffc'],
+  ['#listen', 'color', '#170e26'],
+  // Footer.
+  ['footer', 'display', 'flex'], ['footer', 'justify-content', 'space-between'], ['footer', 'align-items', 'center'], ['footer', 'gap', '14px'],
+  ['footer', 'font', 'bold 10px Arial'], ['footer', 'letter-spacing', '1.6px'], ['footer', 'text-transform', 'uppercase'], ['footer', 'color', '#c3bdd2'],
+  ['footer', 'padding', '18px 0'],
+];
+
+// Screen, stored state, the dialog opened (by its kind in style-markup.js), rows.
+const baseLooks = [
+  ['main screen', {}, null, mainScreen],
+  ['dialog frame', {}, 'news', dialogFrame],
+  ['server list dialog', {}, 'servers', [
+    ...glass('#content article'), ['#content article', 'margin-top', '12px'],
+    ['#content .pick>span:last-child', 'color', 'var(--mint)'], ['#content .pick>span:last-child', 'font-size', '13px']]],
+  ['settings dialog', {}, 'settings', [
+    ['#prefs label', 'display', 'block'], ['#prefs label', 'margin', '15px 0'], ...textInput('#nick'),
+    ['#nickError', 'color', '#ffafbb'], ['#nickError', 'line-height', '1.55'], ['#nickError', 'background-color', 'transparent'],
+    ['#nickError', 'border', 'none'], ['#nickError', 'padding', '0'], ['#nickError', 'display', 'none'],
+    ...paragraph('#prefs p'), ...dialogPlay('#prefs .play')]],
+  ['news dialog', {}, 'news', [
+    ['#content .tag', 'font', 'bold 12px Arial'], ['#content .tag', 'letter-spacing', '2px'], ['#content .tag', 'text-transform', 'uppercase'],
+    ['#content .tag', 'color', 'var(--pink)'],
+    ['#content h3', 'font', '21px O'], ['#content h3', 'text-transform', 'uppercase'], ['#content h3', 'margin', '0'],
+    ...paragraph('#content p:not(.tag)'), ...paragraph('#content p:last-child')]],
+  ['folder dialog', { obtFolderName: 'Vexmoor' }, 'folder', [
+    ...paragraph('#folderForm p'),
+    ['#browseFolder', 'width', '100%'], ['#browseFolder', 'border', '1px dashed #ff79a9aa'], ['#browseFolder', 'border-radius', '12px'],
+    ['#browseFolder', 'padding', '15px'], ['#browseFolder', 'background-color', '#ff589d13'], ['#browseFolder', 'font-weight', '700'],
+    ['#browseFolder', 'color', '#fff'],
+    ['#folderForm label', 'display', 'block'], ['#folderForm label', 'margin', '15px 0 0'],
+    ...textInput('#folderInput'),
+    ['#folderError', 'color', '#ffadb6'], ['#folderError', 'margin', '0 0 12px'], ['#folderError', 'line-height', '1.45'],
+    ['#folderError', 'display', 'none'],
+    ['#folderForm small', 'display', 'block'], ['#folderForm small', 'font-size', '13px'], ['#folderForm small', 'font-family', 'Arial'],
+    ['#folderForm small', 'font-weight', '400'], ['#folderForm small', 'color', '#c3bdd2'], ['#folderForm small', 'line-height', '1.45'],
+    ['#folderForm small', 'margin', '0'],
+    ...dialogPlay('#folderForm .play'),
+    ['#forgetFolder', 'margin', '18px auto 0'], ['#forgetFolder', 'color', '#ffadb6'], ['#forgetFolder', 'font-size', '14px'],
+    ['#forgetFolder', 'font-weight', '700'], ['#forgetFolder', 'background', 'none'], ['#forgetFolder', 'border', 'none']]],
+  ['access notice', { obtFolderName: 'Vexmoor' }, 'access', [
+    ['.notice', 'text-align', 'center'],
+    ['.lock', 'width', '84px'], ['.lock', 'height', '84px'], ['.lock', 'border-radius', '50%'], ['.lock', 'margin', '18px auto'],
+    ['.lock', 'color', '#ff75a9'], ['.lock', 'background-color', '#ff559521'], ['.lock', 'border', '1px solid #ff589d55'],
+    ['.lock', 'display', 'grid'], ['.lock', 'place-items', 'center'], ...icon('.lock svg', '42px'),
+    ['.notice h3', 'font', '700 22px Arial'], ['.notice h3', 'text-transform', 'none'], ['.notice h3', 'margin', '0'],
+    ['.notice p', 'margin', '12px auto'], ['.notice p', 'max-width', '340px'], ...paragraph('.notice p'),
+    ...dialogPlay('.notice .play')]],
+  ['fullscreen notice', {}, 'notice', paragraph('#content p')],
+  ['music error notice', {}, 'music', paragraph('#content p')],
+];
+
+test.describe('base looks', () => {
+  for (const [screen, storage, dialog, rows] of baseLooks) {
+    test(screen, async ({ page }) => {
+      await openPage(page, { storage });
+      if (dialog) await openDialog(page, dialog);
+      const emblem = await page.locator('.wordmark img').getAttribute('src');
+      const got = await declared(page, rows.map(([selector, prop, value, pseudo]) => [selector, prop, value.replace('EMBLEM', emblem), pseudo]));
+      rows.forEach(([selector, prop, value, pseudo], i) => {
+        const label = `${selector}${pseudo || ''} ${prop}: ${value}`;
+        expect.soft(got[i].error, label).toBeUndefined();
+        expect.soft(got[i].now, label).toEqual(got[i].want);
+      });
     });
   }
 });
@@ -294,50 +517,45 @@ test.describe('states', () => {
     expect(await computed(page, '#nickError', 'color')).toBe(await normalised(page, 'color', '#ffafbb'));
   });
 
-  test('hover: the first navigation button stays white, the others turn pink, the folder button only brightens', async ({ page }) => {
-    await openPage(page);
-    const nav = page.locator('nav button');
-    await nav.nth(0).hover();
-    await page.waitForTimeout(300);
-    await expectStyle(page, 'nav button:first-child', 'color', '#fff');
-    await nav.nth(1).hover();
-    await expectStyle(page, 'nav button:nth-child(2)', 'color', '#ff589d');
-    await page.hover('#folderButton');
-    await expectStyle(page, '#folderButton', 'filter', 'brightness(1.25)');
-    await expectStyle(page, '#folderButton', 'color', '#ffabb2');
-    await page.hover('#listen');
-    await expectStyle(page, '#listen', 'background-color', '#ff8db8');
-    await expectStyle(page, '#listen', 'color', '#170e26');
-    await page.hover('.serverPanel .push');
-    await expectStyle(page, '.serverPanel .push', 'color', '#fff');
-    await page.hover('#star');
-    await expectStyle(page, '#star', 'background-color', '#5226439c');
-    await expectStyle(page, '#star svg', 'color', '#56f9ca');
-    await page.hover('.actions .play');
-    await expectStyle(page, '.actions .play', 'color', '#200e21');
-    await expectStyle(page, '.actions .play', 'translate', '0 -2px');
-  });
-
-  // Dialog (if any), stored folder, hovered element, then the looks under the pointer.
+  // Hover looks by the screen they are read on (dialog, stored state), then each hovered
+  // element with the looks under the pointer, unchanged values included.
   const hovers = [
-    [null, {}, 'header .push', [['#user', 'color', '#ff589d'], ['.avatar', 'color', '#231327']]],
-    [null, {}, 'header .square', [['header .square', 'background-color', '#5226439c'], ['header .square', 'border-top-color', '#ff82b4'], ['header .square', 'color', '#ff589d']]],
-    [null, {}, '#cards .pick', [['#cards .pick>span:nth-child(2)', 'color', '#ff589d'], ['#cards article small', 'color', '#d4cbdd'], ['#status', 'color', '#56f9ca'], ['#cards article', 'border-top-color', '#fff']]],
-    ['settings', {}, 'dialog .square', [['dialog .square', 'color', '#fff'], ['dialog .square', 'background-color', '#5226439c'], ['dialog .square', 'border-top-color', '#ff82b4']]],
-    ['settings', {}, 'dialog .play', [['dialog .play', 'color', '#200e21'], ['dialog .play', 'filter', 'brightness(1.13)'], ['dialog .play', 'translate', '0 -2px']]],
-    ['folder', { obtFolderName: 'Vexmoor' }, '#forgetFolder', [['#forgetFolder', 'color', '#ffadb6']]],
-    ['folder', {}, '#browseFolder', [['#browseFolder', 'color', '#ff589d']]],
+    [null, {}, [
+      ['nav button:first-child', [['nav button:first-child', 'color', '#fff']]],
+      ['nav button:nth-child(2)', [['nav button:nth-child(2)', 'color', '#ff589d']]],
+      ['#folderButton', [['#folderButton', 'filter', 'brightness(1.25)'], ['#folderButton', 'color', '#ffabb2']]],
+      ['header .push', [['#user', 'color', '#ff589d'], ['.avatar', 'color', '#231327']]],
+      ['header .square', [['header .square', 'background-color', '#5226439c'], ['header .square', 'border-top-color', '#ff82b4'], ['header .square', 'color', '#ff589d']]],
+      ['#star', [['#star', 'background-color', '#5226439c'], ['#star', 'border-top-color', '#ff82b4'], ['#star svg', 'color', '#56f9ca']]],
+      ['.actions .play', [['.actions .play', 'color', '#200e21'], ['.actions .play', 'filter', 'brightness(1.13)'], ['.actions .play', 'translate', '0 -2px']]],
+      ['.serverPanel .push', [['.serverPanel .push', 'color', '#fff']]],
+      ['#cards .pick', [['#cards .pick>span:nth-child(2)', 'color', '#ff589d'], ['#cards article small', 'color', '#d4cbdd'], ['#status', 'color', '#56f9ca'], ['#cards article', 'border-top-color', '#fff']]],
+      ['#listen', [['#listen', 'background-color', '#ff8db8'], ['#listen', 'color', '#170e26']]],
+    ]],
+    ['settings', {}, [
+      ['dialog .square', [['dialog .square', 'color', '#fff'], ['dialog .square', 'background-color', '#5226439c'], ['dialog .square', 'border-top-color', '#ff82b4']]],
+      ['dialog .play', [['dialog .play', 'color', '#200e21'], ['dialog .play', 'filter', 'brightness(1.13)'], ['dialog .play', 'translate', '0 -2px']]],
+    ]],
+    ['folder', { obtFolderName: 'Vexmoor' }, [
+      ['#forgetFolder', [['#forgetFolder', 'color', '#ffadb6']]],
+      ['#browseFolder', [['#browseFolder', 'color', '#ff589d'], ['#browseFolder', 'font-weight', '700']]],
+    ]],
   ];
-  test('hover exceptions: profile, square, pick and the dialog buttons', async ({ page }) => {
-    for (const [dialog, storage, target, looks] of hovers) {
+  for (const [dialog, storage, targets] of hovers) {
+    test(`hover looks${dialog ? ` in the ${dialog} dialog` : ' on the main screen'}`, async ({ page }) => {
       await openPage(page, { storage });
       if (dialog) await openDialog(page, dialog);
-      await page.hover(target);
-      for (const [selector, prop, value] of looks) await expectStyle(page, selector, prop, value);
-    }
-    // The dialog's main button has no shine of its own.
-    expect(await computed(page, 'dialog .play', 'content', '::after')).toBe('none');
-  });
+      for (const [target, looks] of targets) {
+        await page.hover(target);
+        // Read where the buttons' eased changes end, so that a value meant to stay is not read
+        // before it has had time to move.
+        await page.evaluate(() => Promise.all(document.getAnimations().map((a) => a.finished)));
+        for (const [selector, prop, value] of looks) {
+          expect(await computed(page, selector, prop), `${selector} ${prop} with ${target} hovered`).toBe(await normalised(page, prop, value));
+        }
+      }
+    });
+  }
 
   test('the folder button is red while a folder is needed and mint once one is chosen', async ({ page }) => {
     const looks = {
