@@ -9,7 +9,7 @@ need="cmake:cmake g++:g++ make:make x86_64-w64-mingw32-g++:g++-mingw-w64-x86-64
 x86_64-w64-mingw32-windres:binutils-mingw-w64-x86-64 wine:wine wine64:wine64 icotool:icoutils
 wrestool:icoutils chromium:chromium rsvg-convert:librsvg2-bin lame:lame zopflipng:zopfli
 xvfb-run:xvfb xauth:xauth xwininfo:x11-utils import:imagemagick node:nodejs npm:npm
-ffmpeg:ffmpeg strace:strace inotifywait:inotify-tools"
+ffmpeg:ffmpeg strace:strace"
 
 missing=""
 for pair in $need; do
