@@ -3,6 +3,13 @@ const { test, expect, open, stored, dialogSettled } = require('./script-fixture'
 
 const isOpen = (page) => page.locator('#modal').evaluate((d) => d.open);
 
+// The page loaded, and the news dialog opened from the nav and come to rest.
+async function openNews(page) {
+  await open(page);
+  await page.getByRole('button', { name: 'Новости' }).click();
+  await dialogSettled(page);
+}
+
 test('show opens a closed dialog and replaces title and body of an open one in place', async ({ page }) => {
   await open(page);
   expect(await isOpen(page)).toBe(false);
@@ -27,9 +34,7 @@ test('show opens a closed dialog and replaces title and body of an open one in p
 
 test.describe('closing', () => {
   test('a click on the backdrop closes; clicks on padding, title, body and close-button surroundings do not', async ({ page }) => {
-    await open(page);
-    await page.getByRole('button', { name: 'Новости' }).click();
-    await dialogSettled(page);
+    await openNews(page);
     const box = await page.locator('#modal').boundingBox();
     // padding: just inside the border, top-left and bottom-right
     await page.mouse.click(box.x + 6, box.y + 6);
@@ -53,9 +58,7 @@ test.describe('closing', () => {
   ];
   for (const [name, at, staysOpen] of points) {
     test(`a click at the ${name} of the padding box ${staysOpen ? 'leaves it open' : 'closes it'}`, async ({ page }) => {
-      await open(page);
-      await page.getByRole('button', { name: 'Новости' }).click();
-      await dialogSettled(page);
+      await openNews(page);
       const offsets = await page.evaluate(`(${at.toString()})(modal.clientWidth, modal.clientHeight)`);
       const seen = await page.evaluate(([ox, oy]) => {
         const r = modal.getBoundingClientRect();
@@ -131,9 +134,7 @@ test.describe('closing', () => {
   }
 
   test('a press on the padding released on the backdrop keeps it open; a press and release on the backdrop closes', async ({ page }) => {
-    await open(page);
-    await page.getByRole('button', { name: 'Новости' }).click();
-    await dialogSettled(page);
+    await openNews(page);
     const box = await page.locator('#modal').boundingBox();
     await page.mouse.move(box.x + 6, box.y + 6);
     await page.mouse.down();

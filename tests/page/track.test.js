@@ -157,7 +157,13 @@ test.describe('in Chromium', () => {
 });
 
 // ffmpeg's decode: it trims the encoder delay and padding named in the info frame, as browsers do.
+// Decoded once per worker and shared by the tests that read it.
+let decoded;
 function ffmpegDecode() {
+  if (!decoded) decoded = decodeWithFfmpeg();
+  return decoded;
+}
+function decodeWithFfmpeg() {
   const run = spawnSync('ffmpeg', ['-v', 'error', '-i', trackFile, '-f', 'f32le', '-ac', '2', '-ar', '44100', '-'],
     { maxBuffer: 64 << 20 });
   if (run.status !== 0) throw new Error(`ffmpeg: ${run.stderr}`);
