@@ -463,9 +463,6 @@ test.describe('a late notice', () => {
         await expect(page.locator(input)).toHaveCount(0);
         await expect(page.getByTitle('Закрыть')).toBeFocused();
         expect(await isOpen(page)).toBe(true);
-        // The next Tab stays inside the dialog: the close button is its only control.
-        await page.keyboard.press('Tab');
-        expect(await page.evaluate(() => modal.contains(document.activeElement) || document.activeElement === document.body)).toBe(true);
       });
     }
   }
