@@ -12,6 +12,8 @@ var fav, selected, online, folderName;
 
 // Whether the press of the click now under way went down on the backdrop of the open dialog.
 var pressedOutside = false;
+// Whether the last click closed the dialog on the backdrop: the rest of that multi-click is swallowed.
+var closedByClick = false;
 
 function byId(id) {
   return document.getElementById(id);
@@ -76,19 +78,26 @@ function profile() {
 
 function nicknameKeyDown(e) {
   // Enter is cancelled first: otherwise the same key press would activate the close button
-  // that the dialog opened by play() has just focused, and close it at once.
-  if (e.key === 'Enter' && !e.isComposing) {
+  // that the dialog opened by play() has just focused, and close it at once. A held Enter's
+  // repeats start nothing: only the first keydown of a press is the player's request.
+  if (e.key === 'Enter' && !e.isComposing && !e.repeat) {
     e.preventDefault();
     play();
   }
 }
 
 // The one modal dialog: a title as text, a body as markup, opened only if it is closed.
+// A late notice may replace the body that holds the focus; the focus then goes to the close
+// button, where an opening puts it, rather than falling out of the dialog to the page.
 function show(title, html) {
+  var held = modal.open && content.contains(document.activeElement);
   titleBox.textContent = title;
   content.innerHTML = html;
   if (!modal.open) {
+    pressedOutside = false;
     modal.showModal();
+  } else if (held) {
+    titleBox.nextElementSibling.focus();
   }
 }
 
@@ -109,6 +118,36 @@ function dialogClick(e) {
   pressedOutside = false;
   if (close) {
     modal.close();
+    closedByClick = true;
+  }
+}
+// A press recorded for one opening of the dialog never counts for the next.
+function dialogClosed() {
+  pressedOutside = false;
+}
+
+// The further presses and clicks of a multi-click whose first click closed the dialog land on
+// whatever the dialog uncovered; a player double-clicks the dim area only to dismiss it, so
+// they are stopped at the window, before the page beneath sees them. The mouse events carry
+// the click count in detail (pointer events carry none); the next one that starts a new
+// sequence (detail below 2, or 0 for a click from a key) ends the swallowing.
+function swallowMultiClick(e) {
+  if (!closedByClick) {
+    return;
+  }
+  if (e.detail < 2) {
+    closedByClick = false;
+    return;
+  }
+  e.preventDefault();
+  e.stopImmediatePropagation();
+}
+
+// A held key repeats on whatever has the focus, which after an opening is the close button:
+// its repeats neither click it nor let the next repeat reopen what it closed.
+function closeButtonKeyDown(e) {
+  if (e.repeat && (e.key === 'Enter' || e.key === ' ')) {
+    e.preventDefault();
   }
 }
 
@@ -380,10 +419,17 @@ if (!Number.isInteger(online) || online < 16 || online > 49) {
 field.oninput = profile;
 field.onkeydown = nicknameKeyDown;
 
-// Wire the dialog's press and click handlers that close it on a click on the backdrop.
+// Wire the dialog's press and click handlers that close it on a click on the backdrop, the
+// swallowing of that multi-click's rest (capturing, so it comes before every handler of the
+// page) and the close button's guard against held keys.
 modal.onpointerdown = dialogPress;
 modal.onmousedown = dialogPress;
 modal.onclick = dialogClick;
+modal.onclose = dialogClosed;
+['mousedown', 'mouseup', 'click', 'dblclick'].forEach(function (type) {
+  addEventListener(type, swallowMultiClick, true);
+});
+titleBox.nextElementSibling.onkeydown = closeButtonKeyDown;
 
 // Restore the game folder name and show it on the header's folder button.
 try {

@@ -316,3 +316,198 @@ test('settings: the form, a rejected save that stores nothing, an empty save', a
   await expect(page.locator('#avatar')).toHaveText('Г');
   expect((await stored(page)).obtNick).toBe('');
 });
+
+// The rest of a multi-click whose first click closed the dialog on the backdrop: the second press
+// lands on whatever the closed dialog uncovered. What lies there, the stored state it needs, and
+// what a click on it would change.
+const underBackdrop = [
+  ['the favourite star', {}, '#star', (page) => page.evaluate(() => [star.className, localStorage.getItem('obtFav')])],
+  ['the listen button', {}, '#listen', (page) => page.evaluate(() => [byId('radio').className, byId('track').paused])],
+  ['Play', { obtFolderName: 'Vexmoor', obtNick: 'Alex_01' }, '.actions .play', (page) => page.evaluate(() => [byId('status').textContent, byId('cards').innerHTML])],
+  ['the volume range', {}, '#vol', (page) => page.evaluate(() => [byId('vol').value, byId('track').volume])],
+];
+
+test.describe('a multi-click that closes on the backdrop', () => {
+  for (const [name, storage, selector, state] of underBackdrop) {
+    test(`a double-click on the backdrop over ${name} only closes the dialog`, async ({ page }) => {
+      // Registered before the page's script, so it sees every click the browser delivers.
+      await page.addInitScript(() => {
+        window.__clicks = [];
+        addEventListener('click', (e) => window.__clicks.push(e.detail), true);
+      });
+      await open(page, { storage });
+      const before = await state(page);
+      const opener = page.getByRole('button', { name: 'Новости' });
+      await opener.click();
+      await dialogSettled(page);
+      const target = await page.locator(selector).boundingBox();
+      const box = await page.locator('#modal').boundingBox();
+      const [x, y] = [target.x + target.width / 4, target.y + target.height / 2];
+      expect(x < box.x || x > box.x + box.width || y < box.y || y > box.y + box.height, 'the point lies on the backdrop').toBe(true);
+      await page.evaluate(() => { window.__clicks.length = 0; });
+      await page.mouse.dblclick(x, y);
+      // Both clicks of the double-click were delivered; the second one reached the page.
+      expect(await page.evaluate(() => window.__clicks)).toEqual([1, 2]);
+      expect(await isOpen(page)).toBe(false);
+      expect(await state(page)).toEqual(before);
+      // The focus went back to the opener and the second press did not take it.
+      await expect(opener).toBeFocused();
+    });
+  }
+
+  test('an ordinary click right after the double-click toggles the star at once', async ({ page }) => {
+    await open(page);
+    await page.getByRole('button', { name: 'Новости' }).click();
+    await dialogSettled(page);
+    const at = await page.locator('#star').boundingBox();
+    const [x, y] = [at.x + at.width / 2, at.y + at.height / 2];
+    await page.mouse.dblclick(x, y);
+    expect(await isOpen(page)).toBe(false);
+    await expect(page.locator('#star')).toHaveClass('square');
+    await page.mouse.click(x, y);
+    await expect(page.locator('#star')).toHaveClass('square on');
+    expect((await stored(page)).obtFav).toBe('1');
+    // A triple-click on the backdrop swallows both of its later clicks as well.
+    await page.getByRole('button', { name: 'Новости' }).click();
+    await dialogSettled(page);
+    await page.mouse.click(x, y, { clickCount: 3 });
+    expect(await isOpen(page)).toBe(false);
+    await expect(page.locator('#star')).toHaveClass('square on');
+  });
+});
+
+// A key held down sends one keydown and then repeats (event.repeat true) to whatever has the
+// focus: after the first one opened a dialog, that is the dialog's close button.
+const heldEnter = [
+  ['the nickname field', { obtFolderName: 'Vexmoor', obtNick: 'Alex_01' }, (page) => page.locator('#nickname'), 'Доступ закрыт'],
+  ['the nickname field with no folder', { obtNick: 'Alex_01' }, (page) => page.locator('#nickname'), 'Папка Vexmoor'],
+  ['the nav button "Новости"', {}, (page) => page.getByRole('button', { name: 'Новости' }), 'Новости'],
+  ['the gear', {}, (page) => page.getByTitle('Настройки'), 'Настройки'],
+  ['Play', { obtFolderName: 'Vexmoor', obtNick: 'Alex_01' }, (page) => page.getByRole('button', { name: 'Играть' }), 'Доступ закрыт'],
+];
+
+test.describe('held keys', () => {
+  for (const [name, storage, opener, title] of heldEnter) {
+    test(`Enter held on ${name} opens "${title}" once and it stays open`, async ({ page }) => {
+      await open(page, { storage });
+      await page.evaluate(() => {
+        window.__keys = [];
+        window.__opened = 0;
+        addEventListener('keydown', (e) => window.__keys.push(e.repeat), true);
+        new MutationObserver(() => { if (modal.open) window.__opened++; }).observe(modal, { attributes: true, attributeFilter: ['open'] });
+      });
+      await opener(page).focus();
+      for (let i = 0; i < 6; i++) await page.keyboard.down('Enter');
+      await page.keyboard.up('Enter');
+      expect(await page.evaluate(() => window.__keys)).toEqual([false, true, true, true, true, true]);
+      expect(await isOpen(page)).toBe(true);
+      await expect(page.locator('#titleBox')).toHaveText(title);
+      expect(await page.evaluate(() => window.__opened)).toBe(1);
+      await expect(page.getByTitle('Закрыть')).toBeFocused();
+      // A fresh press of Enter on the close button still closes it.
+      await page.keyboard.press('Enter');
+      expect(await isOpen(page)).toBe(false);
+    });
+  }
+
+  test('repeats of Enter alone in the nickname field start nothing; Space held on the close button closes once on release', async ({ page }) => {
+    await open(page, { storage: { obtFolderName: 'Vexmoor', obtNick: 'Alex_01' } });
+    // Repeats that arrive without their first keydown, as after a dialog closed under a held key.
+    await page.locator('#nickname').evaluate((f) => {
+      for (let i = 0; i < 3; i++) f.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', repeat: true, bubbles: true, cancelable: true }));
+    });
+    expect(await isOpen(page)).toBe(false);
+    await expect(page.locator('#status')).toHaveText('Выбрать');
+
+    await page.getByRole('button', { name: 'Новости' }).click();
+    await page.getByTitle('Закрыть').focus();
+    for (let i = 0; i < 4; i++) await page.keyboard.down(' ');
+    expect(await isOpen(page)).toBe(true);
+    await page.keyboard.up(' ');
+    expect(await isOpen(page)).toBe(false);
+  });
+});
+
+// A notice that arrives late replaces the body of whatever dialog is open. Which form is open
+// with the focus in its input, and how the late notice comes.
+const lateForms = [
+  ['the settings form', (page) => page.getByTitle('Настройки').click(), '#nick'],
+  ['the folder form', (page) => page.locator('#folderButton').click(), '#folderInput'],
+];
+const lateNotices = [
+  ['the music start rejected after 800 ms', 'Miravo FM', async (page) => {
+    await page.evaluate(() => {
+      HTMLMediaElement.prototype.play = () => new Promise((_, reject) => setTimeout(() => reject(new DOMException('no track', 'NotSupportedError')), 800));
+    });
+    await page.locator('#listen').click();
+  }],
+  ['the fullscreen request refused after 800 ms', 'Полный экран', async (page) => {
+    await page.evaluate(() => {
+      Element.prototype.requestFullscreen = () => new Promise((_, reject) => setTimeout(() => reject(new TypeError('refused')), 800));
+    });
+    await page.getByTitle('Во весь экран').click();
+  }],
+];
+
+test.describe('a late notice', () => {
+  for (const [form, openForm, input] of lateForms) {
+    for (const [late, title, start] of lateNotices) {
+      test(`${late} while ${form} has the focus in its input moves the focus to the close button`, async ({ page }) => {
+        await open(page, { clock: true });
+        await start(page);
+        await openForm(page);
+        await page.locator(input).click();
+        await page.keyboard.type('Vex');
+        await page.clock.runFor(800);
+        await expect(page.locator('#titleBox')).toHaveText(title);
+        await expect(page.locator(input)).toHaveCount(0);
+        await expect(page.getByTitle('Закрыть')).toBeFocused();
+        expect(await isOpen(page)).toBe(true);
+      });
+    }
+  }
+
+  test('a late notice leaves the focus where it is when it was not in the replaced body', async ({ page }) => {
+    await open(page, { clock: true });
+    await lateNotices[0][2](page);
+    await page.getByRole('button', { name: 'Новости' }).click();
+    await page.getByTitle('Закрыть').focus();
+    await page.clock.runFor(800);
+    await expect(page.locator('#titleBox')).toHaveText('Miravo FM');
+    await expect(page.getByTitle('Закрыть')).toBeFocused();
+  });
+});
+
+// A press on the backdrop, then the dialog closes under it and opens again before the release.
+const outlived = [
+  ['"Новости" reopened with Enter', {}, (page) => page.getByRole('button', { name: 'Новости' }).click(), 'Новости'],
+  ['the access notice reopened with Enter in the field', { obtFolderName: 'Vexmoor', obtNick: 'Alex_01' }, async (page) => {
+    await page.locator('#nickname').focus();
+    await page.keyboard.press('Enter');
+  }, 'Доступ закрыт'],
+];
+
+test.describe('a press that outlives its dialog', () => {
+  for (const [name, storage, openIt, title] of outlived) {
+    test(`released over ${name} leaves the new dialog open`, async ({ page }) => {
+      await open(page, { storage });
+      await openIt(page);
+      await dialogSettled(page);
+      const box = await page.locator('#modal').boundingBox();
+      await page.mouse.move(box.x - 30, box.y + box.height / 2);
+      await page.mouse.down();
+      await page.keyboard.press('Escape');
+      expect(await isOpen(page)).toBe(false);
+      // Escape gave the focus back to the opener; Enter there opens the dialog again.
+      await page.keyboard.press('Enter');
+      expect(await isOpen(page)).toBe(true);
+      await expect(page.locator('#titleBox')).toHaveText(title);
+      await dialogSettled(page);
+      await page.mouse.up();
+      expect(await isOpen(page)).toBe(true);
+      // A whole click on the backdrop still closes it.
+      await page.mouse.click(box.x - 30, box.y + box.height / 2);
+      expect(await isOpen(page)).toBe(false);
+    });
+  }
+});

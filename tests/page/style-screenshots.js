@@ -26,12 +26,15 @@ const shots = [
     await page.evaluate(() => { Element.prototype.requestFullscreen = () => Promise.reject(new TypeError('refused')); });
     await page.click('header .square:last-child');
   }],
-  // Windows' high contrast as Chromium emulates it: the main screen, and the server list with the server picked.
-  ['forced-colors-main', [1280, 800], '', null, { forcedColors: 'active' }],
-  ['forced-colors-servers', [1280, 800], '', async (page) => {
-    await page.click('#cards .pick');
-    await page.click('nav button:nth-child(2)');
-  }, { forcedColors: 'active' }],
+  // Windows' high contrast as Chromium emulates it, whose palette follows the colour scheme:
+  // the main screen, and the server list with the server picked, in a light and a dark palette.
+  ...['light', 'dark'].flatMap((colorScheme) => [
+    [`forced-colors-main-${colorScheme}`, [1280, 800], '', null, { forcedColors: 'active', colorScheme }],
+    [`forced-colors-servers-${colorScheme}`, [1280, 800], '', async (page) => {
+      await page.click('#cards .pick');
+      await page.click('nav button:nth-child(2)');
+    }, { forcedColors: 'active', colorScheme }],
+  ]),
 ];
 
 (async () => {
