@@ -10,9 +10,9 @@ import zlib
 
 ICON_SIZES = [256, 128, 96, 64, 48, 40, 32, 24, 20, 16]
 IMPORTS = {
-    "KERNEL32.dll": ["CloseHandle", "CreateDirectoryW", "CreateFileW", "DeleteFileW", "ExitProcess",
-                     "ExpandEnvironmentStringsW", "GetCurrentProcessId", "GetFileAttributesW", "MoveFileW",
-                     "SetDefaultDllDirectories", "WriteFile", "lstrcatW", "lstrcpyW"],
+    "KERNEL32.dll": ["CloseHandle", "CreateDirectoryW", "CreateFileW", "ExitProcess", "ExpandEnvironmentStringsW",
+                     "GetCurrentProcessId", "GetFileAttributesW", "SetDefaultDllDirectories",
+                     "SetFileInformationByHandle", "WriteFile", "lstrcatW", "lstrcpyW"],
     "SHELL32.dll": ["SHGetFolderPathW", "ShellExecuteW"],
     "USER32.dll": ["MessageBoxW"],
 }
@@ -102,7 +102,7 @@ def check_imports(args):
         body = body.split("\n\n", 1)[0]
         imports[name.strip()] = sorted(m.group(1) for m in re.finditer(r"^\s+[0-9a-f]+\s+\d+\s+(\S+)$", body, re.M))
     check({k.upper(): v for k, v in imports.items()} == {k.upper(): sorted(v) for k, v in IMPORTS.items()},
-          "import list is exactly the sixteen functions of KERNEL32, SHELL32 and USER32, got %r" % imports)
+          "import list is exactly the fifteen functions of KERNEL32, SHELL32 and USER32, got %r" % imports)
 
 
 def png_rgba(png):
