@@ -404,7 +404,8 @@ concurrent)
     check "round $round: what each browser found" "5 page $size" \
       "$(for f in "$stand_in".*.cmdline; do sed -n 2p "$f"; done | sort | uniq -c | sed 's/^ *//' | tr '\n' ' ' | sed 's/ $//')"
     if [ -n "$slow" ]; then
-      # The race really ran: more than one launcher wrote the page's contents before one moved it.
+      # The race really ran: more than one launcher wrote the page's contents before one renamed
+      # it into place.
       writers=$(grep -l -E '^[0-9]+ +(write|pwrite64|writev|pwritev)\(' "$case_dir/$round"?.strace | wc -l)
       check "round $round: more than one launcher wrote the page" yes "$([ "$writers" -ge 2 ] && echo yes || echo "no ($writers)")"
     fi
@@ -414,7 +415,7 @@ concurrent)
 
 killed)
   # A launcher killed by SIGKILL, injected by strace, at the write of the page's contents or at
-  # the move into place (DATA: write | rename): afterwards the page's name holds nothing or the
+  # the rename into place (DATA: write | rename): afterwards the page's name holds nothing or the
   # whole page, and the next start installs the whole page, starts the browser and exits 0.
   # Wine renames in the wineserver, so no server may run yet: strace starts the session and
   # follows the server with -f.
