@@ -1,9 +1,12 @@
 #!/bin/sh
 # The launcher's start under Wine against its floor, side by side in one run: the floor is a
-# no-runtime image that loads the same three DLLs and only hands the same stand-in browser to
-# ShellExecuteW. Runs alternate floor / warm start (page present) / first start (page written),
-# one persistent wineserver serves them all, and each figure is a median. Then the image's
-# overhead: its size less the carried page and the icon resources.
+# no-runtime image of the launcher's kind, size and file alignment (the same page data, icons and
+# manifest in the same section layout) that loads the same three DLLs and only hands the same
+# stand-in browser to ShellExecuteW. Runs alternate floor / warm start (page present) / first
+# start (page written), one persistent wineserver serves them all, and each figure is a median.
+# Processor time counts the Wine process and what the wineserver spent meanwhile, on both sides:
+# Wine does much of a start's work (opening, mapping, renaming files) in the server. Then the
+# image's overhead: its size less the carried page and the icon resources.
 #
 #   bench-launcher.sh BUILD_DIR [RUNS]
 [ -n "${BASH_VERSION:-}" ] || exec bash "$0" "$@"
@@ -31,6 +34,15 @@ wine_boot
 wineserver -w
 wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
+# The persistent server of this prefix, found by its WINEPREFIX, and the processor time it has
+# used so far in nanoseconds (the scheduler's own count, finer than the clock ticks of stat).
+server=
+for p in /proc/[0-9]*; do
+  case $(readlink "$p/exe" 2>/dev/null) in */wineserver*) ;; *) continue ;; esac
+  { tr '\0' '\n' <"$p/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && server=${p#/proc/} && break
+done
+[ -n "$server" ] && [ -r "/proc/$server/schedstat" ] || { echo "bench-launcher: cannot find the wineserver" >&2; exit 1; }
+server_ns() { local ns _; read -r ns _ <"/proc/$server/schedstat"; echo "$ns"; }
 
 user=$(wine_user)
 installed=$WINEPREFIX/drive_c/users/$user/AppData/Local/VexmoorRP-Demo/Launcher-OBT-1.6.2.html
@@ -46,16 +58,20 @@ recorded() { # the starts the stand-in recorded, one file each
 }
 
 # One timed start of EXE, its wall time appended to KIND.us and its processor time (user and
-# system, of the Wine process itself) to KIND.cpu, which a busy machine disturbs less. Then,
-# untimed, wait for the stand-in it started to have recorded its start and a moment more for it
-# to end, so that no run overlaps the one before.
+# system of the Wine process, plus the wineserver's over the same span) to KIND.cpu, which a busy
+# machine disturbs less; the server's part alone to KIND.server. Then, untimed, wait for the
+# stand-in it started to have recorded its start and a moment more for it to end, so that no run
+# overlaps the one before.
 TIMEFORMAT='%3R %3U %3S'
 time_start() { # KIND EXE
-  local t
+  local t before after
+  before=$(server_ns)
   t=$( { time "$loader" "$2" >/dev/null 2>&1 || echo failed >&2; } 2>&1 )
+  after=$(server_ns)
   case $t in *failed*) echo "bench-launcher: $2 failed" >&2; exit 1 ;; esac
   echo "$t" | awk '{ printf "%d\n", $1 * 1000000 }' >>"$out/$1.us"
-  echo "$t" | awk '{ printf "%d\n", ($2 + $3) * 1000000 }' >>"$out/$1.cpu"
+  echo "$t" | awk -v s=$((after - before)) '{ printf "%d\n", ($2 + $3) * 1000000 + s / 1000 }' >>"$out/$1.cpu"
+  echo $(((after - before) / 1000)) >>"$out/$1.server"
   starts=$((starts + 1))
   for _ in $(seq 1000); do
     [ "$(recorded)" -ge "$starts" ] && break
@@ -70,7 +86,7 @@ quartiles() { sort -n | awk '{ v[NR] = $1 } END { printf "%.1f-%.1f", v[int((NR 
 for _ in 1 2; do time_start warmup "$floor"; rm -f "$installed"; time_start warmup "$exe"; done
 cmp -s "$page" "$installed" || { echo "bench-launcher: the launcher did not install the page" >&2; exit 1; }
 
-rm -f "$out"/*.us "$out"/*.cpu
+rm -f "$out"/*.us "$out"/*.cpu "$out"/*.server
 one() { # floor | warm | first
   case $1 in
     floor) time_start floor "$floor" ;;
@@ -93,17 +109,40 @@ report() { # unit-suffix title
   f=$(median <"$out/floor.$1") w=$(median <"$out/warm.$1") s=$(median <"$out/first.$1")
   rw=$(ratio "$w" "$f") rs=$(ratio "$s" "$f")
   echo "$2, median of $runs alternating runs (quartiles), one persistent wineserver:"
-  printf '  floor (loads the 3 DLLs, ShellExecuteW)  %7s ms (%s)\n' "$f" "$(quartiles <"$out/floor.$1")"
+  printf '  floor (same size, loads the 3 DLLs)      %7s ms (%s)\n' "$f" "$(quartiles <"$out/floor.$1")"
   printf '  warm start (page present)                %7s ms (%s)  %sx floor  (target <= 1.10x: %s)\n' "$w" "$(quartiles <"$out/warm.$1")" "$rw" "$(verdict "$rw" 1.10)"
   printf '  first start (writes %7d bytes)       %7s ms (%s)  %sx floor  (target <= 1.25x: %s)\n' "$(stat -c %s "$page")" "$s" "$(quartiles <"$out/first.$1")" "$rs" "$(verdict "$rs" 1.25)"
 }
 report us "launcher start under Wine, wall time"
-report cpu "the same starts, processor time of the Wine process"
+report cpu "the same starts, processor time of the Wine process and the wineserver"
+printf '  of which the wineserver: floor %s ms, warm %s ms, first %s ms\n' \
+  "$(median <"$out/floor.server")" "$(median <"$out/warm.server")" "$(median <"$out/first.server")"
 
-# The image less what it carries: the page (body and tail) and the icon resources as wrestool
-# sizes them (the ten images and the group directory).
+# The image less what it carries: the page (body and tail), the icon resources (the ten images
+# and the group directory) and the manifest as wrestool sizes them. Of the rest, the part that is
+# only the rounding of the headers and each section up to the 4 KB file alignment is shown apart;
+# the target is on what remains (headers, code, texts, import tables, resource directory,
+# relocations).
 size=$(stat -c %s "$exe")
 doc=$(stat -c %s "$page")
-icons=$(wrestool -l "$exe" | awk '/--type=(3|14) / { sub(/.*size=/, ""); sub(/\].*/, ""); s += $0 } END { print s + 0 }')
-over=$((size - doc - icons))
-echo "image: $size bytes = page $doc + icons $icons + overhead $over bytes (target <= 4096: $([ "$over" -le 4096 ] && echo meets || echo MISSES))"
+resource_bytes() { wrestool -l "$exe" | awk -v t="$1" '$0 ~ "--type=(" t ") " { sub(/.*size=/, ""); sub(/\].*/, ""); s += $0 } END { print s + 0 }'; }
+icons=$(resource_bytes '3|14')
+manifest=$(resource_bytes 24)
+over=$((size - doc - icons - manifest))
+used=$(python3 - "$exe" <<'PY'
+import struct, sys
+image = open(sys.argv[1], "rb").read()
+pe = struct.unpack_from("<I", image, 0x3c)[0]
+count, optional = struct.unpack_from("<H12xH", image, pe + 6)
+table = pe + 24 + optional
+used = table + 40 * count  # the headers up to the end of the section table
+for i in range(count):
+    virtual, _, raw = struct.unpack_from("<III", image, table + 40 * i + 8)
+    used += min(virtual, raw)  # the section's own bytes, without the file alignment's padding
+print(used)
+PY
+)
+padding=$((size - used))
+printf 'image: %d bytes = page %d + icons %d + manifest %d + overhead %d bytes, of which %d are file alignment padding\n' \
+  "$size" "$doc" "$icons" "$manifest" "$over" "$padding"
+echo "  overhead less padding: $((over - padding)) bytes (target <= 4096: $([ $((over - padding)) -le 4096 ] && echo meets || echo MISSES)); floor image $(stat -c %s "$floor") bytes"

@@ -6,7 +6,10 @@
 # model, no .refptr indirection), keeping only the alignment the ABI asks for (not the 32 bytes GCC
 # gives larger arrays by default). Linked with no start-up code or runtime library, the entry point
 # named, GUI subsystem, ASLR (dynamic base, high-entropy VA) and NX, no timestamp so that builds are
-# byte-identical, unused sections dropped, stripped, against the import libraries named only.
+# byte-identical, unused sections dropped, stripped, against the import libraries named only. The
+# file alignment is the page size, as the section alignment is: the loader can then map every
+# section straight from the file, where with a smaller one it reads the whole image into memory
+# on every start (the launcher's page data included).
 # `objdump -p` on the output shows the result.
 #
 #   add_no_runtime_image(TARGET OUTPUT file ENTRY symbol SOURCES file...
@@ -24,7 +27,7 @@ set(NO_RUNTIME_CXXFLAGS -std=c++17 -Os -Wall -Wextra -Werror -ffreestanding -fno
                         -malign-data=abi)
 set(NO_RUNTIME_LDFLAGS -nostdlib -nostartfiles -s
                        -Wl,--subsystem,windows -Wl,--dynamicbase -Wl,--high-entropy-va -Wl,--nxcompat
-                       -Wl,--no-insert-timestamp -Wl,--gc-sections)
+                       -Wl,--no-insert-timestamp -Wl,--gc-sections -Wl,--file-alignment,4096)
 
 function(add_no_runtime_image target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "SHARED" "OUTPUT;ENTRY;COMMENT"

@@ -2,11 +2,11 @@
 #include "launcher.h"
 #include "page_size.h"
 
-// Every string the launcher builds lives here; nothing is allocated. BrowserPath also holds the
-// temporary page file's path while the page is installed: no candidate is expanded before that
-// path has served its last call.
+// Every string the launcher builds lives here; nothing is allocated. BrowserPath also serves the
+// install before any candidate is expanded: first the temporary file's path, then the request that
+// renames that file to the page's name, hence its alignment.
 char16_t DocumentPath[1088];
-char16_t BrowserPath[600];
+alignas(FILE_RENAME_INFO) char16_t BrowserPath[600];
 char16_t BrowserArguments[2400];
 
 namespace {
@@ -19,6 +19,7 @@ constexpr char16_t CreateMessage[] = u"Не удалось создать фай
 constexpr char16_t WriteMessage[] = u"Не удалось сохранить интерфейс. Проверьте свободное место.";
 constexpr char16_t NoBrowserMessage[] = u"Откройте лаунчер в Edge или Chrome.";
 
+constexpr char16_t TemporaryPrefix[] = u"\\.";
 constexpr char16_t TemporarySuffix[] = u".tmp";
 constexpr char16_t HexDigits[] = u"0123456789abcdef";
 constexpr DWORD ProcessIdDigits = 8;
@@ -47,9 +48,13 @@ constexpr DWORD LongestDocumentPath = MAX_PATH - 1 + Length(FolderName) + Length
 static_assert(LongestDocumentPath == 298 && LongestDocumentPath < sizeof DocumentPath / 2, "DocumentPath bound");
 static_assert(Length(ArgumentsPrefix) + 3 * LongestDocumentPath + Length(ArgumentsSuffix) == 933 &&
               933 < sizeof BrowserArguments / 2, "BrowserArguments bound");
-// The temporary path is the page's path, a dot, the process id and the suffix.
-static_assert(LongestDocumentPath + 1 + ProcessIdDigits + Length(TemporarySuffix) == 311 &&
-              311 < sizeof BrowserPath / 2, "temporary path bound");
+// The temporary file sits in the page's folder under a name shorter than the page's, so where the
+// page's path fits the system's path limit the temporary one does too.
+constexpr DWORD TemporaryNameLength = Length(TemporaryPrefix) + ProcessIdDigits + Length(TemporarySuffix);
+static_assert(TemporaryNameLength == 14 && TemporaryNameLength <= Length(PageName), "temporary path bound");
+// The rename request holds the page's path with its null after the structure's header.
+static_assert(__builtin_offsetof(FILE_RENAME_INFO, FileName) + 2 * (LongestDocumentPath + 1) == 618 &&
+              618 <= sizeof BrowserPath, "rename request bound");
 
 }  // namespace
 
@@ -58,38 +63,58 @@ void FailWithMessage(const char16_t *message) {
   ExitProcess(1);
 }
 
+// Marks the file to be deleted when its handle is closed. Through the handle this cannot be refused
+// the way a delete by name can be by a program that has opened the file since it was closed.
+void MarkForDeletion(HANDLE file) {
+  FILE_DISPOSITION_INFO disposition = {1};
+  SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
+}
+
 // One write of the whole count; a short write fails like any other. The file being written is
 // always the temporary one, which goes before the message: nothing else would ever remove it.
 void WriteAllOrFail(HANDLE file, const void *bytes, DWORD count) {
   DWORD written = 0;
   if (WriteFile(file, bytes, count, &written, nullptr) && written == count) return;
+  MarkForDeletion(file);
   CloseHandle(file);
-  DeleteFileW(TemporaryPath);
   FailWithMessage(WriteMessage);
 }
 
-// The document goes into a file beside the page under a name of this process's own (the page's
-// name, a dot, the process id in hex, ".tmp") and is then moved into place whole, so the page's
-// name only ever holds the complete document, whether a launcher is killed half-way or several
-// start at once. CREATE_ALWAYS overwrites what a killed launcher of the same id left.
+// The document goes into a file of this process's own in the page's folder (a dot, the process id
+// in hex, ".tmp"), which is renamed to the page's name through the handle it was written through
+// and only then closed. Opened without sharing, it cannot be opened by anyone else from its
+// creation to its rename (a virus scanner, an indexer, a backup tool), and the page's name only
+// ever holds the whole document, whether a launcher is killed half-way or several start at once.
+// CREATE_ALWAYS overwrites what a killed launcher of the same id left.
 void InstallPage() {
   lstrcpyW(TemporaryPath, DocumentPath);
-  char16_t *out = TemporaryPath + Length(TemporaryPath);
-  *out++ = u'.';
+  char16_t *out = TemporaryPath + Length(DocumentPath) - Length(PageName);
+  lstrcpyW(out, TemporaryPrefix);
+  out += Length(TemporaryPrefix);
   DWORD id = GetCurrentProcessId();
   for (DWORD i = 0; i < ProcessIdDigits; ++i) out[i] = HexDigits[id >> (28 - 4 * i) & 15];
   lstrcpyW(out + ProcessIdDigits, TemporarySuffix);
 
-  HANDLE file = CreateFileW(TemporaryPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileW(TemporaryPath, GENERIC_WRITE | DELETE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) FailWithMessage(CreateMessage);
   WriteAllOrFail(file, PageBody, PAGE_BODY_SIZE);
   WriteAllOrFail(file, PageTail, sizeof PageTail);
-  CloseHandle(file);
-  if (MoveFileW(TemporaryPath, DocumentPath)) return;
 
-  // The move refuses an existing name. A page there now was put in place whole by another
+  // The temporary path has served; the rename request takes its place. It never replaces a file.
+  FILE_RENAME_INFO *rename = reinterpret_cast<FILE_RENAME_INFO *>(BrowserPath);
+  rename->ReplaceIfExists = 0;
+  rename->RootDirectory = nullptr;
+  rename->FileNameLength = 2 * Length(DocumentPath);
+  lstrcpyW(rename->FileName, DocumentPath);
+  if (SetFileInformationByHandle(file, FileRenameInfo, rename, sizeof *rename + rename->FileNameLength)) {
+    CloseHandle(file);
+    return;
+  }
+
+  // The rename refuses an existing name. A page there now was put in place whole by another
   // launcher and is used as found; with nothing there the page cannot be made.
-  DeleteFileW(TemporaryPath);
+  MarkForDeletion(file);
+  CloseHandle(file);
   if (GetFileAttributesW(DocumentPath) == INVALID_FILE_ATTRIBUTES) FailWithMessage(CreateMessage);
 }
 
@@ -124,8 +149,10 @@ bool TryBrowser(const char16_t *candidate) {
 
 extern "C" void RunLauncher() {
   // Libraries loaded from here on (the shell's and the message box's own) come from the system
-  // folder only, never from the folder the exe was started from. Its result is not tested: where
-  // it fails the usual search order stays, and nothing else depends on it.
+  // folder only, never from the folder the exe was started from. A static import: a system
+  // without it (Windows 7 without update KB2533623) refuses to start the exe at all, so wherever
+  // this runs the call exists, and with this one valid flag it does not fail. Its result is
+  // therefore not looked at.
   SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
   if (SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, DocumentPath) != S_OK)
     FailWithMessage(ProfileMessage);

@@ -12,6 +12,7 @@ extern "C" const char PageTail[16];
 
 extern "C" __attribute__((noreturn)) void RunLauncher();
 __attribute__((noreturn)) void FailWithMessage(const char16_t *message);
+void MarkForDeletion(HANDLE file);
 void WriteAllOrFail(HANDLE file, const void *bytes, DWORD count);
 void InstallPage();
 void BuildBrowserArguments();

@@ -1,6 +1,6 @@
 /* Link layout of VexmoorRP.exe: code, read-only data with the imports, zeroed buffers, icons, base relocations. */
 
-/* Every section's file size is rounded up to the 512-byte file alignment, so each section that
+/* Every section's file size is rounded up to the 4096-byte file alignment, so each section that
    holds data costs its unused tail. The import tables therefore share .rdata with the page, as
    MSVC lays them out: the loader unprotects the import address table while it binds it. The
    runtime's constructor and pseudo-relocation lists are left out, since nothing runs before

@@ -1,4 +1,5 @@
-// The launcher's own declarations of the sixteen Windows functions it imports and the constants it uses.
+// The launcher's own declarations of the fifteen Windows functions it imports, the two structures and
+// the constants it passes.
 #pragma once
 
 // On Windows these are real imports (called through the import address table); on the host they
@@ -14,6 +15,7 @@
 
 // Fixed-width on both sides: DWORD is 32 bits on Windows (LLP64) and must stay so on the LP64 host.
 typedef int BOOL;
+typedef unsigned char BOOLEAN;
 typedef unsigned int DWORD;
 typedef int HRESULT;
 typedef void *HANDLE;
@@ -25,7 +27,6 @@ typedef unsigned int UINT;
 WIN32_IMPORT BOOL WINAPI CloseHandle(HANDLE object);
 WIN32_IMPORT BOOL WINAPI CreateDirectoryW(const char16_t *path, void *security);
 WIN32_IMPORT HANDLE WINAPI CreateFileW(const char16_t *path, DWORD access, DWORD share, void *security, DWORD disposition, DWORD flags, HANDLE templateFile);
-WIN32_IMPORT BOOL WINAPI DeleteFileW(const char16_t *path);
 WIN32_IMPORT __attribute__((noreturn)) void WINAPI ExitProcess(UINT exitCode);
 WIN32_IMPORT DWORD WINAPI ExpandEnvironmentStringsW(const char16_t *source, char16_t *destination, DWORD size);
 WIN32_IMPORT DWORD WINAPI GetCurrentProcessId(void);
@@ -33,16 +34,32 @@ WIN32_IMPORT DWORD WINAPI GetFileAttributesW(const char16_t *path);
 WIN32_IMPORT char16_t *WINAPI lstrcatW(char16_t *destination, const char16_t *source);
 WIN32_IMPORT char16_t *WINAPI lstrcpyW(char16_t *destination, const char16_t *source);
 WIN32_IMPORT int WINAPI MessageBoxW(HWND owner, const char16_t *text, const char16_t *caption, UINT type);
-WIN32_IMPORT BOOL WINAPI MoveFileW(const char16_t *existing, const char16_t *target);
 WIN32_IMPORT BOOL WINAPI SetDefaultDllDirectories(DWORD flags);
+WIN32_IMPORT BOOL WINAPI SetFileInformationByHandle(HANDLE file, int infoClass, void *info, DWORD size);
 WIN32_IMPORT HINSTANCE WINAPI ShellExecuteW(HWND owner, const char16_t *verb, const char16_t *file, const char16_t *parameters, const char16_t *directory, int show);
 WIN32_IMPORT HRESULT WINAPI SHGetFolderPathW(HWND owner, int folder, HANDLE token, DWORD flags, char16_t *path);
 WIN32_IMPORT BOOL WINAPI WriteFile(HANDLE file, const void *bytes, DWORD count, DWORD *written, void *overlapped);
 
+// What SetFileInformationByHandle takes for a rename and for a deletion on close. FileName is the
+// new full path with its null, FileNameLength its size in bytes without the null; the request is
+// passed with the size of the structure plus FileNameLength.
+struct FILE_RENAME_INFO {
+  BOOLEAN ReplaceIfExists;
+  HANDLE RootDirectory;
+  DWORD FileNameLength;
+  char16_t FileName[1];
+};
+struct FILE_DISPOSITION_INFO {
+  BOOLEAN DeleteFile;
+};
+
 // The constants the launcher passes or compares, with their documented values.
 constexpr DWORD CREATE_ALWAYS = 2;
 constexpr int CSIDL_LOCAL_APPDATA = 0x1c;
+constexpr DWORD DELETE = 0x10000;
 constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
+constexpr int FileDispositionInfo = 4;
+constexpr int FileRenameInfo = 3;
 constexpr DWORD GENERIC_WRITE = 0x40000000;
 constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xffffffff;
 constexpr DWORD LOAD_LIBRARY_SEARCH_SYSTEM32 = 0x800;

@@ -2,31 +2,46 @@
 // brings the header checksum up to date. GNU ld 2.40 always marks .rsrc writable.
 //
 //   pe-readonly IMAGE SECTION
+//
+// Every header size, the section table and every section's raw range are checked against the
+// file's size before anything is read from them; anything else is refused with one line and exit
+// 1, and the input is left as it was. The result goes into a new file beside the input, which
+// replaces the input by a rename only once it is wholly written and closed.
+#include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr uint32_t ScnMemWrite = 0x80000000;
+constexpr size_t SectionHeaderSize = 40;
+constexpr size_t MostSections = 96;  // the most the Windows loader takes
 
-[[noreturn]] void die(const std::string &msg) {
-  std::fprintf(stderr, "pe-readonly: %s\n", msg.c_str());
+std::string path;
+std::string temporary;
+
+[[noreturn]] void refuse(const std::string &why) {
+  if (!temporary.empty()) unlink(temporary.c_str());
+  std::fprintf(stderr, "pe-readonly: %s: %s\n", path.c_str(), why.c_str());
   std::exit(1);
 }
 
-uint32_t read32(const std::string &image, size_t at) {
-  if (at + 4 > image.size()) die("image cut short");
-  uint32_t value;
-  std::memcpy(&value, image.data() + at, 4);
-  return value;
-}
+std::string lastError() { return std::strerror(errno); }
 
-void write32(std::string &image, size_t at, uint32_t value) { std::memcpy(&image[at], &value, 4); }
+// Only called on offsets already checked against the image's size.
+uint32_t read16(const std::string &image, size_t at) { return uint8_t(image[at]) | uint8_t(image[at + 1]) << 8; }
+uint32_t read32(const std::string &image, size_t at) { return read16(image, at) | read16(image, at + 2) << 16; }
+void write32(std::string &image, size_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) image[at + i] = char(value >> 8 * i);
+}
 
 // The image checksum: 16-bit words summed with end-around carry, the checksum field itself
 // counted as zero, plus the file's length.
@@ -42,34 +57,93 @@ uint32_t checksum(const std::string &image, size_t field) {
   return uint32_t(sum + image.size());
 }
 
+std::string readImage(mode_t &mode) {
+  int fd = open(path.c_str(), O_RDONLY);
+  if (fd < 0) refuse("cannot open: " + lastError());
+  struct stat st;
+  if (fstat(fd, &st) != 0) refuse("cannot stat: " + lastError());
+  if (!S_ISREG(st.st_mode)) refuse("not a regular file");
+  mode = st.st_mode & 07777;
+  std::string image(size_t(st.st_size), '\0');
+  size_t done = 0;
+  while (done < image.size()) {
+    ssize_t n = read(fd, &image[done], image.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) refuse(n < 0 ? "cannot read: " + lastError() : "file shrank while read");
+    done += size_t(n);
+  }
+  close(fd);
+  return image;
+}
+
+void writeImage(const std::string &image, mode_t mode) {
+  temporary = path + ".pe-readonly";
+  unlink(temporary.c_str());
+  int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL, mode);
+  if (fd < 0) refuse("cannot create " + temporary + ": " + lastError());
+  size_t done = 0;
+  while (done < image.size()) {
+    ssize_t n = write(fd, image.data() + done, image.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) refuse("cannot write " + temporary + ": " + (n < 0 ? lastError() : "nothing written"));
+    done += size_t(n);
+  }
+  if (fchmod(fd, mode) != 0) refuse("cannot set the mode of " + temporary + ": " + lastError());
+  if (close(fd) != 0) refuse("cannot close " + temporary + ": " + lastError());
+  if (rename(temporary.c_str(), path.c_str()) != 0) refuse("cannot replace it: " + lastError());
+  temporary.clear();
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc != 3) die("usage: pe-readonly IMAGE SECTION");
-  std::string path = argv[1], name = argv[2];
-  if (name.size() > 8) die("section names have at most 8 bytes");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) die("cannot read " + path);
-  std::string image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  in.close();
-
-  size_t pe = read32(image, 0x3c);
-  if (read32(image, pe) != 0x4550) die(path + " is not a PE image");
-  size_t sections = read32(image, pe + 4) >> 16, optional = pe + 24;
-  size_t table = optional + (read32(image, pe + 20) & 0xffff);
-  bool found = false;
-  for (size_t i = 0; i < sections; ++i) {
-    size_t header = table + 40 * i;
-    if (image.compare(header, 8, std::string(name).append(8 - name.size(), '\0')) != 0) continue;
-    write32(image, header + 36, read32(image, header + 36) & ~ScnMemWrite);
-    found = true;
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: pe-readonly IMAGE SECTION\n");
+    return 2;
   }
-  if (!found) die("no section " + name + " in " + path);
+  path = argv[1];
+  std::string name = argv[2];
+  if (name.empty() || name.size() > 8) refuse("section names have 1 to 8 bytes");
+  // A file-size limit then shows as a failed write, not as a signal that ends the tool mid-way.
+  std::signal(SIGXFSZ, SIG_IGN);
+
+  mode_t mode;
+  std::string image = readImage(mode);
+  size_t size = image.size();
+  if (size < 0x40 || image.compare(0, 2, "MZ") != 0) refuse("not a PE image (no MZ header)");
+  size_t pe = read32(image, 0x3c);
+  if (pe > size || size - pe < 24 || image.compare(pe, 4, std::string("PE\0\0", 4)) != 0)
+    refuse("not a PE image (no PE header inside the file)");
+  size_t sections = read16(image, pe + 6), optionalSize = read16(image, pe + 20), optional = pe + 24;
+  if (optionalSize > size - optional) refuse("optional header runs past the end of the file");
+  if (optionalSize < 2) refuse("optional header too small");
+  // The fixed part of the optional header, up to and with NumberOfRvaAndSizes.
+  uint32_t magic = read16(image, optional);
+  size_t fixed = magic == 0x20b ? 112 : magic == 0x10b ? 96 : 0;
+  if (!fixed) refuse("optional header is neither PE32 nor PE32+");
+  if (optionalSize < fixed) refuse("optional header too small for its kind");
+  size_t headersSize = read32(image, optional + 60);
+  if (sections == 0 || sections > MostSections) refuse("section count out of range");
+  size_t table = optional + optionalSize, tableEnd = table + SectionHeaderSize * sections;
+  if (tableEnd > size) refuse("section table runs past the end of the file");
+  if (headersSize < tableEnd || headersSize > size) refuse("SizeOfHeaders out of range");
+
+  std::string wanted = std::string(name).append(8 - name.size(), '\0');
+  size_t found = 0, header = 0;
+  for (size_t i = 0; i < sections; ++i) {
+    size_t at = table + SectionHeaderSize * i;
+    uint64_t rawSize = read32(image, at + 16), rawPointer = read32(image, at + 20);
+    if (rawSize && rawPointer + rawSize > size) refuse("a section's data runs past the end of the file");
+    if (image.compare(at, 8, wanted) == 0) {
+      ++found;
+      header = at;
+    }
+  }
+  if (found != 1) refuse(found ? "more than one section " + name : "no section " + name);
+
+  write32(image, header + 36, read32(image, header + 36) & ~ScnMemWrite);
   size_t field = optional + 64;  // CheckSum, at the same place in PE32 and PE32+ headers
   write32(image, field, checksum(image, field));
-
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(image.data(), std::streamsize(image.size()));
-  if (!out) die("cannot write " + path);
+  writeImage(image, mode);
   return 0;
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Checks the built launcher image with the toolchain's own tools: header, imports, resources, page."""
 import os
+import xml.etree.ElementTree as ElementTree
 import re
 import struct
 import subprocess
@@ -10,14 +11,15 @@ import zlib
 
 ICON_SIZES = [256, 128, 96, 64, 48, 40, 32, 24, 20, 16]
 IMPORTS = {
-    "KERNEL32.dll": ["CloseHandle", "CreateDirectoryW", "CreateFileW", "DeleteFileW", "ExitProcess",
-                     "ExpandEnvironmentStringsW", "GetCurrentProcessId", "GetFileAttributesW", "MoveFileW",
-                     "SetDefaultDllDirectories", "WriteFile", "lstrcatW", "lstrcpyW"],
+    "KERNEL32.dll": ["CloseHandle", "CreateDirectoryW", "CreateFileW", "ExitProcess", "ExpandEnvironmentStringsW",
+                     "GetCurrentProcessId", "GetFileAttributesW", "SetDefaultDllDirectories",
+                     "SetFileInformationByHandle", "WriteFile", "lstrcatW", "lstrcpyW"],
     "SHELL32.dll": ["SHGetFolderPathW", "ShellExecuteW"],
     "USER32.dll": ["MessageBoxW"],
 }
-RT_ICON, RT_GROUP_ICON = 3, 14
+RT_ICON, RT_GROUP_ICON, RT_MANIFEST = 3, 14, 24
 IMAGE_SCN_MEM_WRITE = 0x80000000
+PAGE_SIZE = 4096
 
 failures = []
 
@@ -85,6 +87,19 @@ def check_header(args):
             writable.append(name)
     check(writable == [".bss"], "the only writable section is .bss, got %r" % writable)
 
+    # File alignment of a page, as the section alignment: every section's data starts and ends on
+    # a page boundary of the file, so the loader maps it instead of reading it.
+    check(field(dump, "FileAlignment") == PAGE_SIZE and field(dump, "SectionAlignment") == PAGE_SIZE,
+          "file and section alignment are %d" % PAGE_SIZE)
+    check(field(dump, "SizeOfHeaders") == PAGE_SIZE, "the headers fill one page")
+    for i in range(sections):
+        header = pe + 24 + optional_size + 40 * i
+        name = image[header:header + 8].rstrip(b"\0").decode()
+        raw_size, raw_pointer = struct.unpack_from("<II", image, header + 16)
+        check(raw_pointer % PAGE_SIZE == 0 and raw_size % PAGE_SIZE == 0,
+              "%s's data lies on whole pages of the file (at %#x, %#x bytes)" % (name, raw_pointer, raw_size))
+    check(len(whole) % PAGE_SIZE == 0, "the file is whole pages long")
+
     # The entry point is RunLauncher as the link map places it.
     with open(args.map) as f:
         match = re.search(r"^\s+0x([0-9a-f]+)\s+RunLauncher$", f.read(), re.M)
@@ -102,7 +117,7 @@ def check_imports(args):
         body = body.split("\n\n", 1)[0]
         imports[name.strip()] = sorted(m.group(1) for m in re.finditer(r"^\s+[0-9a-f]+\s+\d+\s+(\S+)$", body, re.M))
     check({k.upper(): v for k, v in imports.items()} == {k.upper(): sorted(v) for k, v in IMPORTS.items()},
-          "import list is exactly the sixteen functions of KERNEL32, SHELL32 and USER32, got %r" % imports)
+          "import list is exactly the fifteen functions of KERNEL32, SHELL32 and USER32, got %r" % imports)
 
 
 def png_rgba(png):
@@ -164,9 +179,9 @@ def check_resources(args):
     listing = run(args.wrestool, "-l", args.exe).decode()
     found = sorted((int(m.group(1)), int(m.group(2)), int(m.group(3)))
                    for m in re.finditer(r"--type=(\d+) --name=(\d+) --language=(\d+)", listing))
-    expected = sorted([(RT_ICON, i, 1033) for i in range(1, 11)] + [(RT_GROUP_ICON, 1, 1033)])
-    check(found == expected, "resources are icons 1-10 and group 1, language 1033, nothing else (no version "
-          "block, no manifest); got %r" % found)
+    expected = sorted([(RT_ICON, i, 1033) for i in range(1, 11)] + [(RT_GROUP_ICON, 1, 1033), (RT_MANIFEST, 1, 1033)])
+    check(found == expected, "resources are icons 1-10, group 1 and manifest 1, language 1033, nothing else (no "
+          "version block); got %r" % found)
     check(len(re.findall(r"^--", listing, re.M)) == len(found), "every resource has a numeric type, name, language")
 
     def extract(kind, name):
@@ -223,6 +238,47 @@ def check_resources(args):
     check(sizes == ICON_SIZES and depths == {"--bit-depth=32"}, "icotool lists the ten sizes at 32 bits: %r" % listed)
 
 
+MANIFEST_NS = "{urn:schemas-microsoft-com:asm.v1}"
+TRUST_NS = "{urn:schemas-microsoft-com:asm.v3}"
+COMPATIBILITY_NS = "{urn:schemas-microsoft-com:compatibility.v1}"
+WINDOWS_10_AND_11 = "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"
+
+
+def check_manifest(args):
+    """The embedded application manifest: the source file byte for byte, and in it exactly the run
+    level asInvoker and Windows 10/11 as the supported system: no dependency, no file, nothing else."""
+    data = run(args.wrestool, "-x", "--raw", "--type=%d" % RT_MANIFEST, "--name=1", args.exe)
+    with open(args.manifest, "rb") as f:
+        source = f.read()
+    check(data == source, "manifest resource is %s byte for byte (%d bytes, got %d)" %
+          (os.path.basename(args.manifest), len(source), len(data)))
+    check(data.startswith(b"<?xml ") and b"\r" not in data, "manifest: UTF-8 with no byte-order mark, LF line ends")
+    try:
+        root = ElementTree.fromstring(data)
+    except ElementTree.ParseError as error:
+        check(False, "manifest parses as XML: %s" % error)
+        return
+    tree = []
+
+    def walk(element, depth):
+        tree.append((depth, element.tag, sorted(element.attrib.items())))
+        for child in element:
+            walk(child, depth + 1)
+
+    walk(root, 0)
+    expected = [
+        (0, MANIFEST_NS + "assembly", [("manifestVersion", "1.0")]),
+        (1, TRUST_NS + "trustInfo", []),
+        (2, TRUST_NS + "security", []),
+        (3, TRUST_NS + "requestedPrivileges", []),
+        (4, TRUST_NS + "requestedExecutionLevel", [("level", "asInvoker")]),
+        (1, COMPATIBILITY_NS + "compatibility", []),
+        (2, COMPATIBILITY_NS + "application", []),
+        (3, COMPATIBILITY_NS + "supportedOS", [("Id", WINDOWS_10_AND_11)]),
+    ]
+    check(tree == expected, "manifest holds exactly asInvoker and Windows 10/11, got %r" % tree)
+
+
 def check_page(args):
     with open(args.exe, "rb") as f:
         image = f.read()
@@ -239,13 +295,15 @@ class Args:
 
 
 def main():
-    names = ["check", "exe", "html", "map", "emblem", "emblem_small", "objdump", "wrestool", "icotool", "rsvg_convert"]
+    names = ["check", "exe", "html", "map", "emblem", "emblem_small", "objdump", "wrestool", "icotool", "rsvg_convert",
+             "manifest"]
     if len(sys.argv) != len(names) + 1:
         sys.exit("usage: check_image.py " + " ".join(n.upper() for n in names))
     args = Args()
     for name, value in zip(names, sys.argv[1:]):
         setattr(args, name, value)
-    {"header": check_header, "imports": check_imports, "resources": check_resources, "page": check_page}[args.check](args)
+    {"header": check_header, "imports": check_imports, "resources": check_resources, "manifest": check_manifest,
+     "page": check_page}[args.check](args)
     for failure in failures:
         print("FAIL:", failure)
     if failures:

@@ -2,6 +2,7 @@
 // test double of its imports.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -13,7 +14,7 @@ namespace {
 
 const std::u16string Folder = u"C:\\Users\\demo\\AppData\\Local\\VexmoorRP-Demo";
 const std::u16string Page = Folder + u"\\Launcher-OBT-1.6.2.html";
-const std::u16string Temporary = Page + u".000001a4.tmp";  // the double's process id is 0x1a4
+const std::u16string Temporary = Folder + u"\\.000001a4.tmp";  // the double's process id is 0x1a4
 const std::u16string Edge86 = u"C:\\Program Files (x86)\\Microsoft\\Edge\\Application\\msedge.exe";
 const std::u16string Edge = u"C:\\Program Files\\Microsoft\\Edge\\Application\\msedge.exe";
 const std::u16string Chrome = u"C:\\Program Files\\Google\\Chrome\\Application\\chrome.exe";
@@ -43,6 +44,16 @@ std::string Start(const std::u16string &browser) {
   return "ShellExecuteW(null, \"open\", " + Quoted(browser) + ", " + Quoted(Arguments) + ", null, 1)";
 }
 
+// The rename request through the handle: no replacing, no root folder, the full target path; the
+// structure's 24 bytes hold the path's null.
+std::string Rename(const std::u16string &target) {
+  return "SetFileInformationByHandle(file, FileRenameInfo, BrowserPath {ReplaceIfExists=0, RootDirectory=null, "
+         "FileNameLength=" + std::to_string(2 * target.size()) + ", FileName=" + Quoted(target) + "}, " +
+         std::to_string(24 + 2 * target.size()) + ")";
+}
+
+const char MarkForDeletion[] = "SetFileInformationByHandle(file, FileDispositionInfo, {DeleteFile=1}, 1)";
+
 // The hand-off on a default profile with Edge at candidate 1: the parameters, the one candidate
 // tried, the start and the exit.
 std::vector<std::string> HandOffToEdge86() {
@@ -53,6 +64,23 @@ std::vector<std::string> HandOffToEdge86() {
     "GetFileAttributesW(" + Quoted(Edge86) + ")",
     Start(Edge86),
     "ExitProcess(0)",
+  };
+}
+
+// The install on a default profile from the temporary path to the close, once the page was found
+// missing: the file made, both writes, the rename through the handle, the close.
+std::vector<std::string> InstallCalls(const std::u16string &temporary = Temporary) {
+  return {
+    "lstrcpyW(BrowserPath, " + Quoted(Page) + ")",
+    "lstrcpyW(BrowserPath+" + std::to_string(Folder.size()) + R"(, "\."))",
+    "GetCurrentProcessId()",
+    "lstrcpyW(BrowserPath+" + std::to_string(Folder.size() + 10) + R"(, ".tmp"))",
+    "CreateFileW(" + Quoted(temporary) + ", 0x40010000, 0, null, 2, 0x80, null)",
+    "WriteFile(file, PageBody, " + std::to_string(PAGE_BODY_SIZE) + ", written, null)",
+    "WriteFile(file, PageTail, 16, written, null)",
+    "lstrcpyW(BrowserPath+10, " + Quoted(Page) + ")",
+    Rename(Page),
+    "CloseHandle(file)",
   };
 }
 
@@ -127,8 +155,9 @@ protected:
 
 // Installation
 
-// The document goes into a file of this process's own beside the page, which is then moved into
-// place whole, so the page's name never holds a partial page.
+// The document goes into a file of this process's own in the page's folder, written and renamed
+// to the page's name through the one handle, then closed: the page's name never holds a partial
+// page, and nobody else can open the file between the writes and the rename.
 TEST_F(Launcher, FirstStartInstallsTheDocumentAndStartsEdge) {
   world.entries[Edge86] = FileAttributeNormal;
   world.shellResults[Edge86] = 42;
@@ -142,15 +171,8 @@ TEST_F(Launcher, FirstStartInstallsTheDocumentAndStartsEdge) {
     "CreateDirectoryW(" + Quoted(Folder) + ", null)",
     R"(lstrcatW(DocumentPath, "\Launcher-OBT-1.6.2.html"))",
     "GetFileAttributesW(" + Quoted(Page) + ")",
-    "lstrcpyW(BrowserPath, " + Quoted(Page) + ")",
-    "GetCurrentProcessId()",
-    "lstrcpyW(BrowserPath+" + std::to_string(Page.size() + 9) + R"(, ".tmp"))",
-    "CreateFileW(" + Quoted(Temporary) + ", 0x40000000, 0, null, 2, 0x80, null)",
-    "WriteFile(file, PageBody, " + std::to_string(PAGE_BODY_SIZE) + ", written, null)",
-    "WriteFile(file, PageTail, 16, written, null)",
-    "CloseHandle(file)",
-    "MoveFileW(" + Quoted(Temporary) + ", " + Quoted(Page) + ")",
   };
+  for (const std::string &call : InstallCalls()) expected.push_back(call);
   for (const std::string &call : HandOffToEdge86()) expected.push_back(call);
   EXPECT_EQ(world.log, expected);
   std::string document = ReadDocument();
@@ -171,18 +193,16 @@ TEST_F(Launcher, TemporaryNameCarriesTheProcessId) {
     world.shellResults[Edge86] = 42;
 
     EXPECT_EQ(Run(), 0u) << Utf8(c.digits);
-    std::u16string temporary = Page + u"." + c.digits + u".tmp";
     EXPECT_EQ(Calls("CreateFileW"), std::vector<std::string>{
-      "CreateFileW(" + Quoted(temporary) + ", 0x40000000, 0, null, 2, 0x80, null)"}) << Utf8(c.digits);
-    EXPECT_EQ(Calls("MoveFileW"), std::vector<std::string>{
-      "MoveFileW(" + Quoted(temporary) + ", " + Quoted(Page) + ")"}) << Utf8(c.digits);
+      "CreateFileW(" + Quoted(Folder + u"\\." + c.digits + u".tmp") + ", 0x40010000, 0, null, 2, 0x80, null)"}) << Utf8(c.digits);
+    EXPECT_EQ(FolderListing(), std::vector<std::u16string>{u"Launcher-OBT-1.6.2.html"}) << Utf8(c.digits);
   }
 }
 
-// A launcher killed before its move leaves its temporary file. One of the same process id is
+// A launcher killed before its rename leaves its temporary file. One of the same process id is
 // simply overwritten; another's is none of this launcher's business.
 TEST_F(Launcher, StaleTemporaryFileOfTheSameIdIsOverwritten) {
-  const std::u16string otherTemporary = Page + u".00000abc.tmp";
+  const std::u16string otherTemporary = Folder + u"\\.00000abc.tmp";
   for (const std::u16string &stale : {Temporary, otherTemporary}) {
     world.entries[stale] = FileAttributeNormal;
     world.files[stale] = "<!doctype html><html lang=\"ru\"><head>";
@@ -193,7 +213,41 @@ TEST_F(Launcher, StaleTemporaryFileOfTheSameIdIsOverwritten) {
   EXPECT_EQ(Run(), 0u);
   EXPECT_EQ(world.files[Page], ReadDocument());
   EXPECT_TRUE(PageOnlyEverHeldTheDocument());
-  EXPECT_EQ(FolderListing(), (std::vector<std::u16string>{u"Launcher-OBT-1.6.2.html", u"Launcher-OBT-1.6.2.html.00000abc.tmp"}));
+  EXPECT_EQ(FolderListing(), (std::vector<std::u16string>{u".00000abc.tmp", u"Launcher-OBT-1.6.2.html"}));
+}
+
+// A kill at any call of the install, before it is made: the page's name holds nothing or the whole
+// document, and at most the killed launcher's temporary file is left beside it. The next launcher
+// (another process id) then starts the browser on the whole page and leaves no file of its own.
+TEST_F(Launcher, KillAtAnyStepOfTheInstallLeavesNoPartialPage) {
+  world.entries[Edge86] = FileAttributeNormal;
+  world.shellResults[Edge86] = 42;
+  Run();
+  const std::vector<std::string> reference = world.log;
+  size_t first = std::find(reference.begin(), reference.end(), InstallCalls().front()) - reference.begin();
+  size_t last = std::find(reference.begin(), reference.end(), "CloseHandle(file)") - reference.begin();
+  ASSERT_LT(last, reference.size());
+  for (size_t at = first; at <= last + 1; ++at) {
+    SetUp();
+    world.entries[Edge86] = FileAttributeNormal;
+    world.shellResults[Edge86] = 42;
+    world.killAtCall = at + 1;
+    EXPECT_THROW(RunLauncher(), ProcessKilled) << reference[at];
+    std::vector<std::u16string> left = FolderListing();
+    EXPECT_TRUE(PageOnlyEverHeldTheDocument()) << reference[at];
+
+    world.killAtCall = 0;
+    world.processId = 0x2b8;
+    world.log.clear();
+    EXPECT_EQ(Run(), 0u) << reference[at];
+    EXPECT_EQ(world.files[Page], ReadDocument()) << reference[at];
+    EXPECT_TRUE(PageOnlyEverHeldTheDocument()) << reference[at];
+    EXPECT_EQ(Calls("ShellExecuteW"), std::vector<std::string>{Start(Edge86)}) << reference[at];
+    std::vector<std::u16string> listing = FolderListing();
+    listing.erase(std::remove(listing.begin(), listing.end(), u".000001a4.tmp"), listing.end());
+    EXPECT_EQ(listing, std::vector<std::u16string>{u"Launcher-OBT-1.6.2.html"}) << reference[at];
+    EXPECT_LE(left.size(), 1u) << reference[at];
+  }
 }
 
 // Anything under the page's name counts as installed, whatever it is.
@@ -207,7 +261,7 @@ TEST_F(Launcher, PresentPageOrFolderOfThatNameWritesNothing) {
     EXPECT_EQ(Run(), 0u) << attributes;
     EXPECT_TRUE(Calls("CreateFileW").empty()) << attributes;
     EXPECT_TRUE(Calls("WriteFile").empty()) << attributes;
-    EXPECT_TRUE(Calls("MoveFileW").empty()) << attributes;
+    EXPECT_TRUE(Calls("SetFileInformationByHandle").empty()) << attributes;
     EXPECT_TRUE(world.files.empty()) << attributes;
     EXPECT_EQ(Calls("ShellExecuteW"), std::vector<std::string>{Start(Edge86)}) << attributes;
   }
@@ -254,17 +308,19 @@ TEST_F(Launcher, FolderThatCannotBeMadeShowsAsTheCreateFailure) {
     "CreateDirectoryW(" + Quoted(Folder) + ", null)",
     R"(lstrcatW(DocumentPath, "\Launcher-OBT-1.6.2.html"))",
     "GetFileAttributesW(" + Quoted(Page) + ")",
-    "lstrcpyW(BrowserPath, " + Quoted(Page) + ")",
-    "GetCurrentProcessId()",
-    "lstrcpyW(BrowserPath+" + std::to_string(Page.size() + 9) + R"(, ".tmp"))",
-    "CreateFileW(" + Quoted(Temporary) + ", 0x40000000, 0, null, 2, 0x80, null)",
+    InstallCalls()[0],
+    InstallCalls()[1],
+    InstallCalls()[2],
+    InstallCalls()[3],
+    InstallCalls()[4],
     ErrorBox(CreateMessage),
     "ExitProcess(1)",
   }));
 }
 
-// A write that fails or falls short: no second write, the handle is closed and the temporary
-// file deleted, then the write message and exit 1. The page's name was never touched.
+// A write that fails or falls short: no second write, the file is marked for deletion through its
+// handle and closed, which removes it, then the write message and exit 1. The page's name was
+// never touched.
 struct BadWrite {
   const char *name;
   std::vector<WriteOutcome> writes;
@@ -291,8 +347,8 @@ TEST_F(Launcher, BadWriteRemovesTheTemporaryFile) {
     std::vector<std::string> tail = LogFrom("WriteFile");
     tail.erase(tail.begin(), tail.begin() + bad.writesMade);
     EXPECT_EQ(tail, (std::vector<std::string>{
+      MarkForDeletion,
       "CloseHandle(file)",
-      "DeleteFileW(" + Quoted(Temporary) + ")",
       ErrorBox(WriteMessage),
       "ExitProcess(1)",
     })) << bad.name;
@@ -301,21 +357,25 @@ TEST_F(Launcher, BadWriteRemovesTheTemporaryFile) {
   }
 }
 
-// The move into place fails. When the page's name now exists (another launcher got there first)
-// that page is used as found: the hand-off, exit 0, no message. When nothing bears the name, the
-// create message and exit 1. The temporary file goes either way.
-TEST_F(Launcher, FailedMoveUsesAPageThatAppearedOrReportsTheCreateFailure) {
+// The rename is refused. When the page's name now exists (another launcher got there first; the
+// rename never replaces it) that page is used as found: the hand-off, exit 0, no message. When
+// nothing bears the name, the create message and exit 1. The temporary file goes either way,
+// marked for deletion through its handle before the close.
+TEST_F(Launcher, RefusedRenameUsesAPageThatAppearedOrReportsTheCreateFailure) {
   struct {
     const char *name;
     void (*arrange)();
-    std::vector<std::string> after;  // the calls after the temporary file is deleted
+    std::vector<std::string> after;  // the calls after the close
     bool handsOff;                   // then the hand-off to Edge follows
     std::vector<std::u16string> listing;
   } cases[] = {
-    {"another launcher installed the page meanwhile", [] { world.appearBeforeMove[Page] = ReadDocument(); },
+    {"another launcher installed the page meanwhile", [] { world.appearBeforeRename[Page] = ReadDocument(); },
      {"GetFileAttributesW(" + Quoted(Page) + ")"}, true,
      {u"Launcher-OBT-1.6.2.html"}},
-    {"move refused with the name still free", [] { world.moveFails = true; },
+    {"a page of other content appeared meanwhile", [] { world.appearBeforeRename[Page] = "edited"; },
+     {"GetFileAttributesW(" + Quoted(Page) + ")"}, true,
+     {u"Launcher-OBT-1.6.2.html"}},
+    {"rename refused with the name still free", [] { world.renameFails = true; },
      {"GetFileAttributesW(" + Quoted(Page) + ")", ErrorBox(CreateMessage), "ExitProcess(1)"}, false,
      {}},
   };
@@ -324,15 +384,16 @@ TEST_F(Launcher, FailedMoveUsesAPageThatAppearedOrReportsTheCreateFailure) {
     world.entries[Edge86] = FileAttributeNormal;
     world.shellResults[Edge86] = 42;
     c.arrange();
+    std::string arrived = world.appearBeforeRename.count(Page) ? world.appearBeforeRename[Page] : "";
 
-    Run();
-    std::vector<std::string> expected{"MoveFileW(" + Quoted(Temporary) + ", " + Quoted(Page) + ")",
-                                      "DeleteFileW(" + Quoted(Temporary) + ")"};
+    EXPECT_EQ(Run(), c.handsOff ? 0u : 1u) << c.name;
+    std::vector<std::string> expected{Rename(Page), MarkForDeletion, "CloseHandle(file)"};
     expected.insert(expected.end(), c.after.begin(), c.after.end());
     if (c.handsOff)
       for (const std::string &call : HandOffToEdge86()) expected.push_back(call);
-    EXPECT_EQ(LogFrom("MoveFileW"), expected) << c.name;
-    EXPECT_TRUE(PageOnlyEverHeldTheDocument()) << c.name;
+    EXPECT_EQ(LogFrom("SetFileInformationByHandle"), expected) << c.name;
+    // What was under the page's name is left as it came, and nothing of this launcher's is left.
+    EXPECT_EQ(world.held[Page], arrived.empty() ? std::vector<std::string>{} : std::vector<std::string>{arrived}) << c.name;
     EXPECT_EQ(FolderListing(), c.listing) << c.name;
   }
 }
@@ -383,10 +444,14 @@ TEST_F(Launcher, LongestProfilePathFits) {
 
   EXPECT_EQ(Run(), 0u);
   EXPECT_EQ(std::u16string(DocumentPath).size(), 298u);
-  // The temporary file's path, in BrowserPath before any candidate is expanded, has 311 units.
-  std::u16string page = profile + u"\\VexmoorRP-Demo\\Launcher-OBT-1.6.2.html", temporary = page + u".000001a4.tmp";
-  EXPECT_EQ(temporary.size(), 311u);
-  EXPECT_EQ(Calls("MoveFileW"), std::vector<std::string>{"MoveFileW(" + Quoted(temporary) + ", " + Quoted(page) + ")"});
+  // The temporary file's path, in BrowserPath before any candidate is expanded, is 10 units
+  // shorter than the page's; the rename request after it holds the page's whole path.
+  std::u16string folder = profile + u"\\VexmoorRP-Demo", page = folder + u"\\Launcher-OBT-1.6.2.html";
+  std::u16string temporary = folder + u"\\.000001a4.tmp";
+  EXPECT_EQ(temporary.size(), 288u);
+  EXPECT_EQ(Calls("CreateFileW"), std::vector<std::string>{
+    "CreateFileW(" + Quoted(temporary) + ", 0x40010000, 0, null, 2, 0x80, null)"});
+  EXPECT_EQ(Calls("SetFileInformationByHandle"), std::vector<std::string>{Rename(page)});
   EXPECT_EQ(world.files.count(page), 1u);
   std::u16string url;
   for (char16_t unit : std::u16string(DocumentPath))

@@ -1,5 +1,6 @@
-// Test double of the sixteen imports: each call is logged with its arguments and answered from
-// the script in `world`; file creation, writes, moves and deletes go to an in-memory file system.
+// Test double of the fifteen imports: each call is logged with its arguments and answered from
+// the script in `world`; file creation, writes, renames and deletions go to an in-memory file
+// system with Windows' rules for a file opened without sharing.
 #include "win32_double.h"
 
 #include <cstdio>
@@ -8,9 +9,12 @@ Win32Double world;
 
 namespace {
 
-// The one file handle the double hands out.
+// The one file handle the double hands out, what it was opened for, the path it refers to now
+// (which a rename through it changes) and whether the file goes when it is closed.
 HANDLE const FileHandle = reinterpret_cast<HANDLE>(INT_PTR(0x4d2));
+DWORD openAccess;
 std::u16string openPath;
+bool deleteOnClose;
 
 std::string Hex(unsigned long long value) {
   char text[24];
@@ -44,8 +48,23 @@ std::string Text(const char16_t *text) {
   return text ? "\"" + Utf8(text) + "\"" : "null";
 }
 
+// The file under the handle goes now if it was marked for deletion.
+void Close() {
+  if (deleteOnClose) {
+    world.files.erase(openPath);
+    world.entries.erase(openPath);
+  }
+  openPath.clear();
+  deleteOnClose = false;
+}
+
+// A kill ends the process where the system does: its handle is closed, and nothing else happens.
 void Log(std::string call) {
   world.log.push_back(std::move(call));
+  if (world.log.size() == world.killAtCall) {
+    if (!openPath.empty()) Close();
+    throw ProcessKilled{};
+  }
 }
 
 void Put(const std::u16string &path, const std::string &content) {
@@ -91,7 +110,8 @@ extern "C" {
 
 BOOL CloseHandle(HANDLE object) {
   Log("CloseHandle(" + Name(object) + ")");
-  if (object == FileHandle) openPath.clear();
+  if (object != FileHandle || openPath.empty()) return 0;
+  Close();
   return 1;
 }
 
@@ -114,20 +134,15 @@ HANDLE CreateFileW(const char16_t *path, DWORD access, DWORD share, void *securi
     return INVALID_HANDLE_VALUE;
   Put(path, "");
   openPath = path;
+  openAccess = access;
+  deleteOnClose = false;
   return FileHandle;
 }
 
-BOOL DeleteFileW(const char16_t *path) {
-  Log("DeleteFileW(" + Text(path) + ")");
-  // Windows refuses to delete a file that is still open without delete sharing.
-  if (!world.files.count(path) || openPath == path) return 0;
-  world.files.erase(path);
-  world.entries.erase(path);
-  return 1;
-}
-
+// The end of the process closes what is still open.
 void ExitProcess(UINT exitCode) {
   Log("ExitProcess(" + std::to_string(exitCode) + ")");
+  if (!openPath.empty()) Close();
   throw ProcessExit{exitCode};
 }
 
@@ -184,22 +199,49 @@ int MessageBoxW(HWND owner, const char16_t *text, const char16_t *caption, UINT 
   return 1;
 }
 
-// Windows semantics of a move without MOVEFILE_REPLACE_EXISTING: an existing target name fails
-// it, and so does an open source (the launcher's file is opened without delete sharing).
-BOOL MoveFileW(const char16_t *existing, const char16_t *target) {
-  Log("MoveFileW(" + Text(existing) + ", " + Text(target) + ")");
-  for (const auto &file : world.appearBeforeMove) Put(file.first, file.second);
-  if (world.moveFails || world.entries.count(target) || !world.files.count(existing) || openPath == existing) return 0;
-  std::string content = world.files[existing];
-  world.files.erase(existing);
-  world.entries.erase(existing);
-  Put(target, content);
-  return 1;
-}
-
 BOOL SetDefaultDllDirectories(DWORD flags) {
   Log("SetDefaultDllDirectories(" + Hex(flags) + ")");
   return world.dllDirectoriesResult;
+}
+
+// Renames and deletions through the handle need it opened with DELETE access. A rename without
+// ReplaceIfExists is refused by an existing target name; afterwards the handle refers to the file
+// under its new name. Marking for deletion takes effect when the handle is closed.
+BOOL SetFileInformationByHandle(HANDLE file, int infoClass, void *info, DWORD size) {
+  std::string call = "SetFileInformationByHandle(" + Name(file) + ", ";
+  if (infoClass == FileRenameInfo) {
+    const FILE_RENAME_INFO *rename = static_cast<const FILE_RENAME_INFO *>(info);
+    call += "FileRenameInfo, " + Name(info) + " {ReplaceIfExists=" + std::to_string(rename->ReplaceIfExists) +
+            ", RootDirectory=" + Name(rename->RootDirectory) + ", FileNameLength=" +
+            std::to_string(rename->FileNameLength) + ", FileName=" + Text(rename->FileName) + "}";
+  } else if (infoClass == FileDispositionInfo) {
+    call += "FileDispositionInfo, {DeleteFile=" +
+            std::to_string(static_cast<const FILE_DISPOSITION_INFO *>(info)->DeleteFile) + "}";
+  } else {
+    call += std::to_string(infoClass) + ", " + Name(info);
+  }
+  Log(call + ", " + std::to_string(size) + ")");
+  if (file != FileHandle || openPath.empty() || !(openAccess & DELETE)) return 0;
+  if (infoClass == FileDispositionInfo) {
+    if (size < sizeof(FILE_DISPOSITION_INFO)) return 0;
+    deleteOnClose = static_cast<const FILE_DISPOSITION_INFO *>(info)->DeleteFile;
+    return 1;
+  }
+  if (infoClass != FileRenameInfo) return 0;
+  for (const auto &arrival : world.appearBeforeRename) Put(arrival.first, arrival.second);
+  const FILE_RENAME_INFO *rename = static_cast<const FILE_RENAME_INFO *>(info);
+  size_t units = rename->FileNameLength / 2;
+  if (size < __builtin_offsetof(FILE_RENAME_INFO, FileName) + rename->FileNameLength ||
+      std::u16string(rename->FileName).size() != units || rename->RootDirectory)
+    return 0;
+  std::u16string target(rename->FileName, units);
+  if (world.renameFails || deleteOnClose || (world.entries.count(target) && !rename->ReplaceIfExists)) return 0;
+  std::string content = world.files[openPath];
+  world.files.erase(openPath);
+  world.entries.erase(openPath);
+  Put(target, content);
+  openPath = target;
+  return 1;
 }
 
 HINSTANCE ShellExecuteW(HWND owner, const char16_t *verb, const char16_t *file, const char16_t *parameters,

@@ -1,4 +1,4 @@
-// Test double of the launcher's sixteen imports: scripted results, a small fake file system, and
+// Test double of the launcher's fifteen imports: scripted results, a small fake file system, and
 // a log of every call with its arguments.
 #pragma once
 #include <map>
@@ -11,6 +11,10 @@
 struct ProcessExit {
   unsigned code;
 };
+
+// Thrown in place of the call that Win32Double::killAtCall names: the process ends there with no
+// call of its own, and the system closes its handles without deleting anything not yet marked.
+struct ProcessKilled {};
 
 // What one WriteFile call does: its result, and how many bytes it wrote (AllBytes: all of them on
 // success, none on failure). A full disk shows as a failure after part of the bytes.
@@ -39,14 +43,15 @@ struct Win32Double {
   std::vector<WriteOutcome> writes;                 // WriteFile outcomes in call order (default: all)
   DWORD processId = 0x1a4;
   BOOL dllDirectoriesResult = 1;
-  bool moveFails = false;                           // MoveFileW fails though the target name is free
+  bool renameFails = false;                         // the rename is refused though the target name is free
   // Files that another process puts in place while this one writes: they appear just before its
-  // MoveFileW runs.
-  std::map<std::u16string, std::string> appearBeforeMove;
+  // rename runs.
+  std::map<std::u16string, std::string> appearBeforeRename;
+  size_t killAtCall = 0;                            // 1-based number of the call that is never made
 
   // What the launcher did. `files` holds the contents of every file (those it made and those
   // arranged above); `held` every content each path took on, in order, from its creation or
-  // arrival by a move on, so a test can see what a reader could ever have found under a name.
+  // arrival by a rename on, so a test can see what a reader could ever have found under a name.
   std::map<std::u16string, std::string> files;
   std::map<std::u16string, std::vector<std::string>> held;
   std::vector<std::string> log;

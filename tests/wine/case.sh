@@ -4,7 +4,7 @@
 #
 #   case.sh KIND NAME [DATA...]
 #
-# Environment (set by CMake): LAUNCHER_EXE, PAGE_HTML, RECORDER_EXE, PLANTED_DLL, BRIDGE,
+# Environment (set by CMake): LAUNCHER_EXE, PAGE_HTML, RECORDER_EXE, SCANNER_EXE, PLANTED_DLL, BRIDGE,
 # WINE_TEMPLATE, WINE_CASES. Every launcher start runs with the relay trace on, limited by the template's
 # registry to MessageBoxW and ShellExecuteW, so a case sees each message box with its arguments
 # (no display is set, so Wine shows nothing and MessageBoxW returns at once) and each shell start.
@@ -47,7 +47,7 @@ end_prefix_processes() {
   local p
   for p in /proc/[0-9]*; do
     [ "${p#/proc/}" = $$ ] && continue
-    tr '\0' '\n' <"$p/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && kill -9 "${p#/proc/}" 2>/dev/null
+    { tr '\0' '\n' <"$p/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && kill -9 "${p#/proc/}" 2>/dev/null
   done
   return 0
 }
@@ -208,7 +208,7 @@ trace_temporaries() { # -> the array temporaries
   local id name
   temporaries=()
   for id in $(seq 4 4 2048); do
-    printf -v name '%s.%08x.tmp' "$page_host" "$id"
+    printf -v name '%s/.%08x.tmp' "$folder_host" "$id"
     temporaries+=(-P "$name")
   done
 }
@@ -363,18 +363,30 @@ concurrent)
   for round in $(seq "$1"); do
     slow=$([ $((round % 2)) = 0 ] && echo yes)
     rm -rf "$folder_host" "$stand_in".*.cmdline
-    # Released together: each waits on a FIFO, which the opening of its writing end frees at once.
-    rm -f "$case_dir/go" && mkfifo "$case_dir/go"
+    # Released together through a FIFO that this shell opens for reading and writing before any
+    # launcher starts, so no open of it blocks and no line written to it is lost: each launcher's
+    # shell opens it, says that it waits, and reads one line; once all five wait (or after 12 s
+    # whatever the machine's load), five lines free them at once. A slow start is released late
+    # at worst, never missed, and nothing hangs on the FIFO.
+    rm -f "$case_dir/go" "$case_dir/$round"?.waiting && mkfifo "$case_dir/go"
+    exec 3<>"$case_dir/go"
     for tag in a b c d e; do
       tracer=()
       [ -n "$slow" ] && tracer=("${slowed[@]}" "$case_dir/$round$tag.strace")
-      (read -r _ <"$case_dir/go"
+      (exec 4<"$case_dir/go" 3>&-
+       : >"$case_dir/$round$tag.waiting"
+       read -r _ <&4
+       exec 4<&-
        start_launcher "$round$tag" "${tracer[@]}"
        echo $? >"$case_dir/$round$tag.rc") &
     done
-    sleep 0.3
-    : >"$case_dir/go"
+    for _ in $(seq 600); do
+      [ "$(ls "$case_dir/$round"?.waiting 2>/dev/null | wc -l)" -ge 5 ] && break
+      sleep 0.02
+    done
+    printf 'go\ngo\ngo\ngo\ngo\n' >&3
     wait
+    exec 3>&-
     # The stand-ins start through the shell and may still run when their launchers have ended.
     for _ in $(seq 200); do
       [ "$(recorded "$(candidate_win 1)" | wc -l)" -ge 5 ] && break
@@ -392,7 +404,8 @@ concurrent)
     check "round $round: what each browser found" "5 page $size" \
       "$(for f in "$stand_in".*.cmdline; do sed -n 2p "$f"; done | sort | uniq -c | sed 's/^ *//' | tr '\n' ' ' | sed 's/ $//')"
     if [ -n "$slow" ]; then
-      # The race really ran: more than one launcher wrote the page's contents before one moved it.
+      # The race really ran: more than one launcher wrote the page's contents before one renamed
+      # it into place.
       writers=$(grep -l -E '^[0-9]+ +(write|pwrite64|writev|pwritev)\(' "$case_dir/$round"?.strace | wc -l)
       check "round $round: more than one launcher wrote the page" yes "$([ "$writers" -ge 2 ] && echo yes || echo "no ($writers)")"
     fi
@@ -402,7 +415,7 @@ concurrent)
 
 killed)
   # A launcher killed by SIGKILL, injected by strace, at the write of the page's contents or at
-  # the move into place (DATA: write | rename): afterwards the page's name holds nothing or the
+  # the rename into place (DATA: write | rename): afterwards the page's name holds nothing or the
   # whole page, and the next start installs the whole page, starts the browser and exits 0.
   # Wine renames in the wineserver, so no server may run yet: strace starts the session and
   # follows the server with -f.
@@ -465,6 +478,87 @@ planted-library)
   check "uxtheme.dll the launcher loaded" 'C:\\windows\\system32\\uxtheme.dll builtin' "$(echo "$loads" | sort -u)"
   check "planted library left no trace of a load" "absent" \
     "$([ -e "$(host_path "$downloads")/uxtheme.dll.loaded" ] && echo present || echo absent)"
+  ;;
+
+planted-manifest)
+  # The download folder also holds VexmoorRP.exe.manifest naming a uxtheme.dll beside it, with
+  # Wine told to prefer a native copy: an exe without a manifest of its own would take the file
+  # beside it as its manifest and load the planted library through it. No browser and no handler,
+  # so the launcher reaches its message box, the path that loads uxtheme.dll.
+  fresh_prefix
+  downloads='C:\Downloads'
+  downloads_host=$(host_path "$downloads")
+  mkdir -p "$downloads_host"
+  cp "$LAUNCHER_EXE" "$PLANTED_DLL" "$downloads_host/" || fail "the exe and the library not in place"
+  cat >"$downloads_host/VexmoorRP.exe.manifest" <<'MANIFEST'
+<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<assembly xmlns="urn:schemas-microsoft-com:asm.v1" manifestVersion="1.0">
+  <assemblyIdentity type="win32" name="Downloads.Planted" version="1.0.0.0"/>
+  <file name="uxtheme.dll"/>
+</assembly>
+MANIFEST
+  EXE="$downloads\\VexmoorRP.exe" TRACE=+relay,+loaddll,+actctx WINEDLLOVERRIDES="$WINEDLLOVERRIDES;uxtheme=n,b" \
+    run_expecting first 1 "$MSG_BROWSER"
+  pid=$(sed -n 's/^\([0-9a-f]*\):Call user32\.MessageBoxW.*/\1/p' "$case_dir/first.log" | head -n 1)
+  loads=$(grep "^$pid:trace:loaddll:.* L\"[^\"]*uxtheme\.dll\"" "$case_dir/first.log" | sed 's/.* L"\([^"]*\)".*: \([a-z]*\)$/\1 \2/')
+  echo "launcher $pid loaded: ${loads:-no uxtheme.dll}"
+  check "uxtheme.dll the launcher loaded" 'C:\\windows\\system32\\uxtheme.dll builtin' "$(echo "$loads" | sort -u)"
+  check "planted library left no trace of a load" "absent" \
+    "$([ -e "$downloads_host/uxtheme.dll.loaded" ] && echo present || echo absent)"
+  # What Wine's activation context code did with the file beside the exe, for the record.
+  read_external=$(grep -c "^$pid:.*actctx.*VexmoorRP\.exe\.manifest" "$case_dir/first.log")
+  echo "actctx trace lines of the launcher naming the planted manifest: $read_external"
+  check "the launcher's activation context never reads the planted manifest" 0 "$read_external"
+  ;;
+
+scanner)
+  # Another program (the stand-in scanner) watches the page's folder and opens every new file in
+  # it without sharing the moment it can, holding it 300 ms. DATA: the first starts, one after the
+  # other, each on a folder without the page: every one exits 0 without a message and leaves the
+  # whole page and nothing else; the scanner got every page and never a temporary file.
+  fresh_prefix
+  place "$(candidate_win 1)" recorder
+  mkdir -p "$folder_host" "$(host_path 'C:\scanner')"
+  control_host=$(host_path 'C:\scanner')/scan
+  (cd "$case_dir" && SCANNER_FOLDER="$profile_win\\VexmoorRP-Demo" SCANNER_CONTROL='C:\scanner\scan' \
+     wine "$SCANNER_EXE" >"$case_dir/scanner.out" 2>&1) &
+  scanner=$!
+  for _ in $(seq 600); do
+    [ -e "$control_host.ready" ] || ! kill -0 "$scanner" 2>/dev/null && break
+    sleep 0.05
+  done
+  [ -e "$control_host.ready" ] || fail "the scanner never started watching"
+  released() { grep -c '^released Launcher-OBT-1\.6\.2\.html$' "$control_host.log"; }
+  codes="" boxes="" broken="" pages=0 browsers=0
+  for n in $(seq "$1"); do
+    rm -f "$page_host"
+    start_launcher "s$n"
+    rc=$?
+    codes="$codes$rc "
+    boxes="$boxes$(message_boxes "s$n")"
+    # The scanner holds a page a while after it appears: wait for it to let go, and for the
+    # stand-in browser of a start that ended well to have recorded it.
+    [ -e "$page_host" ] && pages=$((pages + 1))
+    [ "$rc" = 0 ] && browsers=$((browsers + 1))
+    for _ in $(seq 200); do
+      [ "$(released)" -ge "$pages" ] && [ "$(recorded "$(candidate_win 1)" | wc -l)" -ge "$browsers" ] && break
+      sleep 0.05
+    done
+    cmp -s "$PAGE_HTML" "$page_host" || broken="$broken$n "
+    [ "$(folder_listing)" = Launcher-OBT-1.6.2.html ] || broken="$broken$n($(folder_listing)) "
+  done
+  : >"$control_host.stop"
+  wait "$scanner"
+  starts=$(yes 0 | head -n "$1" | tr '\n' ' ')
+  check "exit codes" "$starts" "$codes"
+  check "message boxes" "" "$boxes"
+  check "starts that left anything but the whole page" "" "$broken"
+  check "pages the scanner opened and held" "$1" "$(released)"
+  check "temporary files the scanner opened" "" "$(grep '^opened .*\.tmp ' "$control_host.log")"
+  refused=$(grep -c '^gone .*\.tmp after [1-9]' "$control_host.log")
+  echo "temporary files the scanner saw and was refused: $refused of $1"
+  check "the scanner saw a temporary file and was refused it" yes "$([ "$refused" -ge 1 ] && echo yes || echo no)"
+  check "candidate 1's starts" "$1" "$(recorded "$(candidate_win 1)" | wc -l)"
   ;;
 
 chain)

@@ -1,0 +1,130 @@
+#!/usr/bin/env python3
+"""pe-readonly on the built launcher and on broken copies of it: the linker's output (the image with
+.rsrc writable again) becomes the built image byte for byte with its mode kept, and every bad input
+is refused with one line and a non-zero exit, the input byte for byte as it was and nothing left
+beside it.
+
+Usage: pe_readonly_refusals.py PE_READONLY LAUNCHER_EXE"""
+import os
+import resource
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+
+tool, exe = sys.argv[1:3]
+with open(exe, "rb") as f:
+    built = f.read()
+PE = struct.unpack_from("<I", built, 0x3c)[0]
+OPTIONAL = PE + 24
+SECTIONS, OPTIONAL_SIZE = struct.unpack_from("<H12xH", built, PE + 6)
+TABLE = OPTIONAL + OPTIONAL_SIZE
+IMAGE_SCN_MEM_WRITE = 0x80000000
+
+failures = []
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+
+
+def section_header(image, name):
+    for i in range(SECTIONS):
+        at = TABLE + 40 * i
+        if image[at:at + 8].rstrip(b"\0") == name:
+            return at
+    raise SystemExit("no %r in %s" % (name, exe))
+
+
+def patched(at, fmt, value, image=built):
+    image = bytearray(image)
+    struct.pack_into(fmt, image, at, value)
+    return bytes(image)
+
+
+RSRC = section_header(built, b".rsrc")
+RSRC_FLAGS = struct.unpack_from("<I", built, RSRC + 36)[0]
+LINKED = patched(RSRC + 36, "<I", RSRC_FLAGS | IMAGE_SCN_MEM_WRITE)
+RELOC = section_header(built, b".reloc")
+
+
+def limit_file_size():
+    # The tool is to see a write it cannot finish, as on a full disk: the limit lets it read but
+    # not write the whole image.
+    signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
+    resource.setrlimit(resource.RLIMIT_FSIZE, (1 << 20, 1 << 20))
+
+
+def run(path, section=".rsrc", limit=None):
+    return subprocess.run([tool, path, section], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                          preexec_fn=limit)
+
+
+# name | the input's bytes (None: a directory) | the section asked for | a limit on the tool
+CASES = [
+    ("not a PE: text", b"hello, this is not an image\n" * 8, ".rsrc", None),
+    ("empty file", b"", ".rsrc", None),
+    ("MZ header cut short", built[:0x30], ".rsrc", None),
+    ("PE header offset past the end", patched(0x3c, "<I", len(built) + 16), ".rsrc", None),
+    ("no PE signature", patched(PE, "<I", 0x12345678), ".rsrc", None),
+    ("cut inside the headers", built[:TABLE + 20], ".rsrc", None),
+    ("cut to 1 MiB", built[:1 << 20], ".rsrc", None),
+    ("cut by one byte", built[:-1], ".rsrc", None),
+    ("SizeOfOptionalHeader 0", patched(PE + 20, "<H", 0), ".rsrc", None),
+    ("SizeOfOptionalHeader smaller than a PE32+ header", patched(PE + 20, "<H", 100), ".rsrc", None),
+    ("SizeOfOptionalHeader past the end", patched(PE + 20, "<H", 0xffff, built[:8192]), ".rsrc", None),
+    ("optional header neither PE32 nor PE32+", patched(OPTIONAL, "<H", 0x107), ".rsrc", None),
+    ("no sections", patched(PE + 6, "<H", 0), ".rsrc", None),
+    ("section count past the headers", patched(PE + 6, "<H", 0xffff), ".rsrc", None),
+    ("SizeOfHeaders before the end of the section table", patched(OPTIONAL + 60, "<I", TABLE), ".rsrc", None),
+    ("SizeOfHeaders past the end", patched(OPTIONAL + 60, "<I", len(built) + 4096), ".rsrc", None),
+    ("a section's data past the end", patched(RELOC + 20, "<I", len(built)), ".rsrc", None),
+    ("a section's size wrapping around", patched(RELOC + 16, "<I", 0xffffffff), ".rsrc", None),
+    ("no .rsrc", patched(RSRC, "<8s", b".rsrx"), ".rsrc", None),
+    ("two .rsrc", patched(RELOC, "<8s", b".rsrc"), ".rsrc", None),
+    ("section name too long", LINKED, ".rsrc_long", None),
+    ("a directory", None, ".rsrc", None),
+    ("file size limit below the image", LINKED, ".rsrc", limit_file_size),
+]
+
+work = tempfile.mkdtemp()
+for name, data, section, limit in CASES:
+    folder = tempfile.mkdtemp(dir=work)
+    path = os.path.join(folder, "VexmoorRP.exe")
+    if data is None:
+        os.mkdir(path)
+    else:
+        with open(path, "wb") as f:
+            f.write(data)
+    result = run(path, section, limit)
+    message = result.stderr.decode(errors="replace")
+    check(result.returncode == 1, "%s: exit 1, got %d (%s)" % (name, result.returncode, message.strip()))
+    check(message.count("\n") == 1 and message.startswith("pe-readonly: "),
+          "%s: one line of refusal, got %r" % (name, message))
+    if data is not None:
+        with open(path, "rb") as f:
+            check(f.read() == data, "%s: input left byte for byte as it was" % name)
+    check(os.listdir(folder) == ["VexmoorRP.exe"], "%s: nothing left beside the input: %r" % (name, os.listdir(folder)))
+
+# The good case: the linker's output becomes the built image, mode kept, nothing left beside it.
+folder = tempfile.mkdtemp(dir=work)
+path = os.path.join(folder, "VexmoorRP.exe")
+with open(path, "wb") as f:
+    f.write(LINKED)
+os.chmod(path, 0o751)
+result = run(path)
+check(result.returncode == 0 and not result.stderr, "linker output: exit 0 and silent, got %d %r" %
+      (result.returncode, result.stderr))
+with open(path, "rb") as f:
+    check(f.read() == built, "linker output becomes the built image byte for byte")
+check(os.stat(path).st_mode & 0o7777 == 0o751, "the image keeps its mode")
+check(os.listdir(folder) == ["VexmoorRP.exe"], "nothing left beside the image: %r" % os.listdir(folder))
+check(LINKED != built, "the fixture really has .rsrc writable")
+
+for failure in failures:
+    print("FAIL:", failure)
+if failures:
+    sys.exit(1)
+print("ok: %d refusals and the linker's output" % len(CASES))
