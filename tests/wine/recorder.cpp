@@ -1,7 +1,7 @@
 // Stand-in browser for the Wine tests: records each start in a file of its own,
 // "<its own path>.<n>.cmdline" with the first free n, so a test can tell which candidate ran, how
 // and how often. Line 1 is the command line in UTF-8. With STAND_IN_PAGE set to a Windows path, line
-// 2 tells what a browser opening that file at this moment would find: "page <bytes>" or "page error <code>".
+// 2 tells what a browser opening that file would find: "page <bytes>" or "page error <code>".
 #include <windows.h>
 
 static wchar_t path[1100];
@@ -33,9 +33,18 @@ extern "C" void RecordCommandLine()
 
     DWORD p = GetEnvironmentVariableW(L"STAND_IN_PAGE", page, 1024);
     if (p > 0 && p < 1024) {
-        // Opened as a browser opens a page it loads: for reading, sharing reads and writes.
-        HANDLE f = CreateFileW(page, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, 0, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, 0);
+        // Opened as a browser opens a page it loads: for reading, sharing reads and writes. A
+        // launcher holds the page it has just renamed into place, unshared, until its next call
+        // closes it; a real browser reads the page long after its start, so a sharing violation
+        // is tried again for up to a second, like that browser's later read.
+        HANDLE f = INVALID_HANDLE_VALUE;
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            f = CreateFileW(page, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, 0, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, 0);
+            if (f != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION)
+                break;
+            Sleep(20);
+        }
         LARGE_INTEGER size;
         if (f == INVALID_HANDLE_VALUE) {
             lstrcpyA(end, "page error ");
