@@ -956,9 +956,9 @@ function carDefs() {
   <linearGradient id="carLower" x1="0" y1="700" x2="0" y2="866" gradientUnits="userSpaceOnUse">
     <stop offset="0" stop-color="#200d29"/>
     <stop offset="0.45" stop-color="#1c0b25"/>
-    <stop offset="0.7" stop-color="#391a45"/>
-    <stop offset="0.88" stop-color="#5e2a5e"/>
-    <stop offset="1" stop-color="#7c3a6c"/>
+    <stop offset="0.68" stop-color="#3c1b48"/>
+    <stop offset="0.86" stop-color="#6a3066"/>
+    <stop offset="1" stop-color="#904a7a"/>
   </linearGradient>
   <!-- Above it: the high violet sky on the roof, the sunset on the shoulder. -->
   <linearGradient id="carSky" x1="0" y1="655" x2="0" y2="806" gradientUnits="userSpaceOnUse">
