@@ -9,27 +9,32 @@ const path = require('path');
 const W = 1672, H = 941;
 
 // ---------------------------------------------------------------------------------------------
-// Camera: level, at headlight height, looking straight across the street at the parked car, so
-// the car is in true side view and every line along the street runs level. A thing d metres away
-// is drawn at F / d pixels per metre; its foot stands that many eye heights under the horizon.
-const HORIZON = 560;
+// Camera: level, a little under knee height, looking straight across the street at the parked
+// car, so the car is in true side view and every line along the street runs level. A thing d
+// metres away is drawn at F / d pixels per metre; its foot stands that many eye heights under the
+// horizon. The car is drawn in coordinates of its own at 180 px per metre and scaled onto the
+// street by CAR_SCALE: far enough away that it stands clear of the page's dock with room behind it.
+const HORIZON = 540;
+const SKY_FOOT = 560;                               // the sky's gradient ends a little under the horizon
 const F = 1080;
-const CAR_D = 6;                                    // the car's near side
-const GROUND = 733;                                 // where its tyres meet the road
-const EYE = (GROUND - HORIZON) * CAR_D / F;         // 0.96 m
+const CAR_SCALE = 56 / 68;                          // its tyres 56 px tall from axle to road
+const CAR_D = 6 / CAR_SCALE;                        // the car's near side, 7.3 m off
+const GROUND = 648;                                 // where its tyres meet the road
+const EYE = (GROUND - HORIZON) * CAR_D / F;         // 0.73 m
 const VP_X = 1230;                                  // straight ahead, on the horizon
 const kAt = d => F / d;
 const yAt = (d, z = 0) => HORIZON + (EYE - z) * F / d;
 
 // The street in depth: the road, the kerb, a promenade with palms and lamps along the bay wall,
 // and across the water the hotels on their quay, the towers behind them, the city on the far shore.
-const KERB_D = 8.6, KERB_Z = 0.14;
+const KERB_D = 9.8, KERB_Z = 0.14;
 const RAIL_D = 24;
 const QUAY_D = 55;
 const KERB_TOP = yAt(KERB_D, KERB_Z), KERB_FOOT = yAt(KERB_D);
 const PROM_EDGE = yAt(RAIL_D, KERB_Z);
 const QUAY_Y = yAt(QUAY_D);
-const SUN = { x: 652, y: HORIZON - 4 };
+// The sun sets just under the horizon, where the sky's glow stays as it was behind the page's texts.
+const SUN = { x: 652, y: 556 };
 
 // mulberry32, one stream per part of the picture, so that reworking one part leaves the others'
 // random choices alone.
@@ -103,7 +108,7 @@ function filterDefs() {
 // Shared definitions.
 function defs() {
   emit(`<defs>
-  <linearGradient id="sky" x1="0" y1="0" x2="0" y2="${HORIZON}" gradientUnits="userSpaceOnUse">
+  <linearGradient id="sky" x1="0" y1="0" x2="0" y2="${SKY_FOOT}" gradientUnits="userSpaceOnUse">
     <stop offset="0" stop-color="#100a2b"/>
     <stop offset="0.3" stop-color="#27144d"/>
     <stop offset="0.56" stop-color="#5a2270"/>
@@ -180,26 +185,26 @@ function defs() {
   <linearGradient id="glassDim" x1="0" y1="0" x2="0" y2="1"><stop offset="0" stop-color="#5a3350"/><stop offset="1" stop-color="#2a1830"/></linearGradient>
   <pattern id="slats" width="8" height="3" patternUnits="userSpaceOnUse"><rect width="8" height="1.1" fill="#2a1420" opacity="0.55"/></pattern>
   <pattern id="slatsFine" width="8" height="2" patternUnits="userSpaceOnUse"><rect width="8" height="0.7" fill="#2a1420" opacity="0.5"/></pattern>
-  <filter id="cloudsA" x="0" y="0" width="${W}" height="${HORIZON}" filterUnits="userSpaceOnUse">
+  <filter id="cloudsA" x="0" y="0" width="${W}" height="${SKY_FOOT}" filterUnits="userSpaceOnUse">
     <feTurbulence type="fractalNoise" baseFrequency="0.0016 0.009" numOctaves="5" seed="21"/>
     <feColorMatrix type="matrix" values="0 0 0 0 0  0 0 0 0 0  0 0 0 0 0  3.4 0 0 0 -1.5"/>
     <feGaussianBlur stdDeviation="3"/>
     <feComposite in="SourceGraphic" operator="in"/>
   </filter>
-  <filter id="cloudsB" x="0" y="0" width="${W}" height="${HORIZON}" filterUnits="userSpaceOnUse">
+  <filter id="cloudsB" x="0" y="0" width="${W}" height="${SKY_FOOT}" filterUnits="userSpaceOnUse">
     <feTurbulence type="fractalNoise" baseFrequency="0.0022 0.016" numOctaves="5" seed="34"/>
     <feColorMatrix type="matrix" values="0 0 0 0 0  0 0 0 0 0  0 0 0 0 0  4.6 0 0 0 -2.2"/>
     <feGaussianBlur stdDeviation="1.2"/>
     <feComposite in="SourceGraphic" operator="in"/>
   </filter>
-  <linearGradient id="cloudHigh" x1="0" y1="0" x2="0" y2="${HORIZON}" gradientUnits="userSpaceOnUse">
+  <linearGradient id="cloudHigh" x1="0" y1="0" x2="0" y2="${SKY_FOOT}" gradientUnits="userSpaceOnUse">
     <stop offset="0" stop-color="#3a1d5c" stop-opacity="0"/>
     <stop offset="0.15" stop-color="#3e1f62" stop-opacity="0.8"/>
     <stop offset="0.45" stop-color="#6a2a78" stop-opacity="0.9"/>
     <stop offset="0.7" stop-color="#a03a7e" stop-opacity="0.5"/>
     <stop offset="0.85" stop-color="#c8457f" stop-opacity="0"/>
   </linearGradient>
-  <linearGradient id="cloudLow" x1="0" y1="0" x2="0" y2="${HORIZON}" gradientUnits="userSpaceOnUse">
+  <linearGradient id="cloudLow" x1="0" y1="0" x2="0" y2="${SKY_FOOT}" gradientUnits="userSpaceOnUse">
     <stop offset="0.2" stop-color="#b34485" stop-opacity="0"/>
     <stop offset="0.4" stop-color="#e0508e" stop-opacity="0.75"/>
     <stop offset="0.62" stop-color="#ff7d8c" stop-opacity="0.85"/>
@@ -264,16 +269,16 @@ function neon(text, x, y, size, color, opts = {}) {
 function sky() {
   const { between, r } = tools('sky');
   emit(`<g id="sky-layer">
-  <rect width="${W}" height="${HORIZON + 40}" fill="url(#sky)"/>
-  <rect width="${W}" height="${HORIZON + 40}" fill="url(#sunGlow)"/>`);
+  <rect width="${W}" height="${SKY_FOOT + 20}" fill="url(#sky)"/>
+  <rect width="${W}" height="${SKY_FOOT + 20}" fill="url(#sunGlow)"/>`);
   const stars = [];
   for (let i = 0; i < 110; i++) {
     const x = between(0, W), y = Math.pow(r(), 1.8) * 240;
     stars.push(`<circle cx="${n(x)}" cy="${n(y)}" r="${n(between(0.5, 1.3))}" opacity="${n(between(0.25, 0.85) * (1 - y / 270))}"/>`);
   }
   emit(`  <g fill="#fff">${stars.join('')}</g>
-  <rect width="${W}" height="${HORIZON}" fill="url(#cloudHigh)" filter="url(#cloudsA)"/>
-  <rect width="${W}" height="${HORIZON}" fill="url(#cloudLow)" filter="url(#cloudsB)"/>
+  <rect width="${W}" height="${SKY_FOOT}" fill="url(#cloudHigh)" filter="url(#cloudsA)"/>
+  <rect width="${W}" height="${SKY_FOOT}" fill="url(#cloudLow)" filter="url(#cloudsB)"/>
   <circle cx="${SUN.x}" cy="${SUN.y}" r="130" fill="url(#sunCore)" opacity="0.55"/>
   <circle cx="${SUN.x}" cy="${SUN.y}" r="30" fill="#ffe9c4" ${fx('blur4', SUN.x - 30, SUN.y - 30, 60, 60)}/>
 </g>`);
@@ -579,9 +584,11 @@ function building(b) {
   for (let f = 0; f < b.floors; f++) {
     const fy = groundTop - (f + 1) * b.floorH * k;
     slabs.push(`M${n(x)} ${n(fy + b.floorH * k)}H${n(x + w)}`);
-    let state = roomState(t, b.lit, b.cool);
+    // Towers keep few lights on high up, where the page's header lies over them.
+    const lit = b.darkAbove && fy < b.darkAbove ? b.lit * 0.12 : b.lit;
+    let state = roomState(t, lit, b.cool);
     for (let c = 0; c < cols; c++) {
-      if (c % (b.flat || 2) === 0 && t.chance(0.85)) state = roomState(t, b.lit, b.cool);
+      if (c % (b.flat || 2) === 0 && t.chance(0.85)) state = roomState(t, lit, b.cool);
       if (skip(c, f, cols)) continue;
       const ww = b.winW * k, wh = b.winH * k;
       const wx = gx + c * bayW + (bayW - ww) / 2, wy = fy + (b.floorH * k - wh) * 0.58;
@@ -638,19 +645,23 @@ function building(b) {
   return { x, w, base, roof, groundTop, k };
 }
 
-// The hotel's sign: a pylon standing proud of the front, from the second floor up past the roof,
-// with HOTEL down it in pink neon and cool tubes along its edges.
-function hotelPylon({ x, w, roof, groundTop, k }) {
+// The hotel's sign: a blade standing proud of the front at its right-hand corner, with HOTEL down
+// it in pink neon and cool tubes along its edges. Its top is fixed in the picture (SIGN_TOP), low
+// enough to clear the page's header in a short window and high enough to end above the hero's
+// nickname field in a phone's crop, where it stands to the right of the heading.
+const SIGN_TOP = 198;
+function hotelPylon({ x, w, k }) {
   const size = 1.3 * k, pw = 2.4 * k;
-  const px = x + (w - pw) / 2, top = roof - 2.2 * k, bottom = groundTop - 1.4 * 3.2 * k;
+  const px = x + w - pw - 0.05 * k;
   const letters = 5 * 22 * size / 16 - 6 * size / 16;
-  const ly = roof + 1.25 * 3.3 * k;
+  const ly = SIGN_TOP + 0.5 * k;
   const lx = px + (pw - 12 * size / 16) / 2;
-  signs.hotel = { x: px + 0.3 * k, y: ly - 0.5 * k, width: pw - 0.6 * k, height: letters + 1 * k };
+  const top = SIGN_TOP - 1.3 * k, bottom = SIGN_TOP + letters + 2.3 * k;
+  signs.hotel = { x: px + 0.3 * k, y: SIGN_TOP, width: pw - 0.6 * k, height: letters + 1 * k };
   const edges = `M${n(px + 0.12 * k)} ${n(top + 0.3 * k)}V${n(bottom - 0.3 * k)}M${n(px + pw - 0.12 * k)} ${n(top + 0.3 * k)}V${n(bottom - 0.3 * k)}`;
   return `<rect x="${n(px - 2 * k)}" y="${n(ly - 2 * k)}" width="${n(pw + 4 * k)}" height="${n(letters + 4 * k)}" fill="url(#pinkHalo)"/>
     <path d="M${n(px)} ${n(bottom)}V${n(top + 0.8 * k)}Q${n(px)} ${n(top)} ${n(px + pw / 2)} ${n(top)}Q${n(px + pw)} ${n(top)} ${n(px + pw)} ${n(top + 0.8 * k)}V${n(bottom)}Z" fill="#2a1638"/>
-    <rect x="${n(px + 0.3 * k)}" y="${n(ly - 0.5 * k)}" width="${n(pw - 0.6 * k)}" height="${n(letters + 1 * k)}" rx="${n(0.2 * k)}" fill="#14081c"/>
+    <rect x="${n(px + 0.3 * k)}" y="${n(SIGN_TOP)}" width="${n(pw - 0.6 * k)}" height="${n(letters + 1 * k)}" rx="${n(0.2 * k)}" fill="#14081c"/>
     <path d="${edges}" stroke="#7fe8ff" stroke-width="1.2" ${fx('glowS', px, top, pw, bottom - top)}/>
     ${neon('HOTEL', lx, ly, size, '#ff4f98', { vertical: true })}`;
 }
@@ -670,9 +681,9 @@ function street() {
   // Two ribbon windows per floor round the corner, one lit.
   const list = [
     { name: 'club', x: 846, w: 6.8, d: QUAY_D, floors: 3, floorH: 3.3, bay: 2.1, winW: 1.3, winH: 1.8, margin: 2.2, wall: ['#3a2040', '#4a2846', '#5c3246'], lit: 0.65, cool: 0.1, shop: 'cafe', eyebrows: true, trim: '#ffc0b0', extra: clubExtra, haze: 0.05 },
-    { name: 'hotel', x: 984, w: 16.4, d: QUAY_D, floors: 6, floorH: 3.3, bay: 1.9, winW: 1.2, winH: 1.8, wall: ['#1f1230', '#2e1a40', '#42243f'], lit: 0.55, cool: 0.12, flat: 2, shop: 'lobby', led: '#ff589d', roof: hotelRoof, eyebrows: true, trim: '#f0a8c8', extra: hotelPylon, skip: (c, f, cols) => Math.abs(c - (cols - 1) / 2) < 1 },
-    { name: 'office', x: 1312, w: 11.6, d: 70, floors: 14, floorH: 3.6, bay: 1.5, winW: 1.5, winH: 3.4, wall: ['#1a1430', '#1e1634'], lit: 0.42, cool: 0.35, flat: 3, style: 'curtain', ground: 5, led: '#8fd0ff' },
-    { name: 'flats', x: 1520, w: 9.6, d: QUAY_D, floors: 9, floorH: 3.1, bay: 1.7, winW: 1.1, winH: 1.6, wall: ['#1e1230', '#2c1a38', '#3e2240'], lit: 0.5, cool: 0.18, shop: 'bar', balcony: true, pilasters: 2 },
+    { name: 'hotel', x: 984, w: 16.4, d: QUAY_D, floors: 6, floorH: 3.3, bay: 1.9, winW: 1.2, winH: 1.8, wall: ['#1f1230', '#2e1a40', '#42243f'], lit: 0.55, cool: 0.12, flat: 2, shop: 'lobby', led: '#ff589d', roof: hotelRoof, eyebrows: true, trim: '#f0a8c8', extra: hotelPylon, skip: (c, f, cols) => c === cols - 1 && f < 5 },
+    { name: 'office', x: 1312, w: 11.6, d: 70, floors: 14, floorH: 3.6, bay: 1.5, winW: 1.5, winH: 3.4, wall: ['#1a1430', '#1e1634'], lit: 0.42, cool: 0.35, flat: 3, style: 'curtain', ground: 5, led: '#8fd0ff', darkAbove: 215 },
+    { name: 'flats', x: 1520, w: 9.6, d: QUAY_D, floors: 9, floorH: 3.1, bay: 1.7, winW: 1.1, winH: 1.6, wall: ['#1e1230', '#2c1a38', '#3e2240'], lit: 0.5, cool: 0.18, shop: 'bar', balcony: true, pilasters: 2, darkAbove: 215 },
   ];
   const placed = {};
   for (const b of [list[2], list[0], list[1], list[3]]) placed[b.name] = building(b);
@@ -716,6 +727,10 @@ function palm(p) {
   const spines = [], leaves = [], fans = [], ribs = [], dead = [];
   const count = Math.round(t.between(...sp.fronds));
   const wind = p.wind;                                  // sea breeze from the left, in m of tip offset
+  const angles = [];
+  if (sp.leaf !== 'fan') {
+    for (let i = 0, a = t.between(0, Math.PI * 2); i < count; i++, a += (Math.PI * 2 / count) * t.between(0.35, 1.65)) angles.push(a);
+  }
   for (let i = 0; i < count; i++) {
     // Fronds all round the crown; seen from the side, those towards and away from us are short.
     const around = (i / count) * Math.PI * 2 + t.between(-0.2, 0.2);
@@ -743,23 +758,32 @@ function palm(p) {
       fans.push(d + 'Z');
       continue;
     }
-    const flat = Math.abs(side);
-    const dx0 = side, dy0 = -rise * 0.45 - 0.15 * (1 - flat);
-    const mx = topX + dx0 * len * 0.55 + wind * k * 0.3, my = topY + dy0 * len * 0.55 - len * (sp.stiff ? 0.14 : 0.08);
-    const droop = sp.droop * (0.6 + 0.4 * (1 - rise)) * (0.7 + 0.3 * flat);
-    const ex = topX + dx0 * len * (1 - droop * 0.35) + wind * k, ey = topY + len * (droop * 0.8 - rise * 0.25) + (depth > 0 ? 0.1 * len : 0);
+    // Pinnate fronds, each its own: young ones short and rising out of the crown, old ones long
+    // and hanging, a few torn short, at uneven gaps round the crown and bent unevenly by the breeze.
+    const a = angles[i], aside = Math.cos(a), adepth = Math.sin(a);
+    const age = t.r(), torn = t.chance(0.12);
+    const lift = 1.05 - 1.7 * age + t.between(-0.2, 0.2);
+    const reach = t.between(...sp.len) * k * (0.5 + 0.5 * Math.abs(aside)) * t.between(0.7, 1.12) * (0.8 + 0.35 * age) * (torn ? 0.55 : 1);
+    const flat = Math.abs(aside);
+    const dx0 = aside, dy0 = -lift * 0.45 - 0.15 * (1 - flat);
+    const mx = topX + dx0 * reach * 0.55 + wind * k * 0.3, my = topY + dy0 * reach * 0.55 - reach * (sp.stiff ? 0.14 : 0.08);
+    const droop = sp.droop * (0.45 + 1.1 * age) * t.between(0.8, 1.25) * (0.7 + 0.3 * flat);
+    const ex = topX + dx0 * reach * (1 - droop * 0.35) + wind * k * t.between(0.6, 1.4);
+    const ey = topY + reach * (droop * 0.8 - lift * 0.25) + (adepth > 0 ? 0.1 * reach : 0);
     spines.push(`M${n(topX)} ${n(topY)}Q${n(mx)} ${n(my)} ${n(ex)} ${n(ey)}`);
-    const steps = Math.max(8, Math.round(len / 3));
-    for (let s = 2; s <= steps; s++) {
+    const steps = Math.max(8, Math.round(reach / 5));
+    const leafScale = t.between(0.75, 1.25), sag = (sp.stiff ? 0.35 : 1.1) * t.between(0.7, 1.4);
+    const last = torn ? steps - 1 : steps;
+    for (let s = 2; s <= last; s++) {
+      if (t.chance(0.1)) continue;                       // a gap where leaflets have torn away
       const u = s / steps;
       const px = (1 - u) * (1 - u) * topX + 2 * (1 - u) * u * mx + u * u * ex;
       const py = (1 - u) * (1 - u) * topY + 2 * (1 - u) * u * my + u * u * ey;
       const dx = 2 * (1 - u) * (mx - topX) + 2 * u * (ex - mx);
       const dy = 2 * (1 - u) * (my - topY) + 2 * u * (ey - my);
       const l = Math.hypot(dx, dy) || 1;
-      const leaf = (0.35 + Math.sin(Math.min(1, u * 1.25) * Math.PI) * 0.65) * sp.leaflet * k * t.between(0.75, 1.2);
+      const leaf = (0.35 + Math.sin(Math.min(1, u * 1.25) * Math.PI) * 0.65) * sp.leaflet * k * leafScale * t.between(0.7, 1.25);
       for (const sgn of [1, -1]) {
-        const sag = sp.stiff ? 0.35 : 1.1;
         const lx = (dx / l) * 0.55 + sgn * (-dy / l) * 0.5;
         const ly = (dy / l) * 0.55 + sgn * (dx / l) * 0.5 + sag;
         const ll = Math.hypot(lx, ly);
@@ -788,23 +812,22 @@ function palm(p) {
     ${dead.length ? `<path d="${dead.join('')}" fill="${fill}"/><path d="${dead.join('')}" fill="#a0605a" opacity="0.18"/>` : ''}
     <g stroke="${fill}" fill="none" stroke-linecap="round">
       <path d="${spines.join('')}" stroke-width="${n(sw * 1.2)}"/>
-      ${leaves.length ? `<path d="${leaves.join('')}" stroke-width="${n(sw)}"/>` : ''}
+      ${leaves.length ? `<path d="${leaves.join('')}" stroke-width="${n(sw * 0.75)}"/>` : ''}
       ${fans.length ? `<path d="${fans.join('')}" fill="${fill}" stroke-width="${n(Math.max(0.6, 0.04 * k))}"/>` : ''}
     </g>
     ${ribs.length ? `<path d="${ribs.join('')}" stroke="${fill}" stroke-width="${n(Math.max(0.5, 0.03 * k))}" fill="none"/>` : ''}
-    ${sp.leaf === 'fan' ? '' : `<path d="${spines.join('')}" stroke="${rim}" stroke-width="${n(Math.max(0.4, sw * 0.35))}" fill="none" opacity="0.2"/>`}
     <g fill="${fill}">${nuts.join('')}<ellipse cx="${n(topX)}" cy="${n(topY + 0.1 * k)}" rx="${n(t1 * 2.2)}" ry="${n(t1 * 1.6)}"/></g>
   </g>`;
 }
 
 // Along the promenade, and on the quay in front of the hotels; farthest first.
 const PALMS = [
-  { name: 'palm-e2', kind: 'fan', x: 1232, d: 53, h: 18, lean: -0.6, bend: 0.3, wind: 0.2, fill: '#241232', rim: '#ffa07a' },
+  { name: 'palm-e2', kind: 'fan', x: 1160, d: 53, h: 18, lean: -0.6, bend: 0.3, wind: 0.2, fill: '#241232', rim: '#ffa07a' },
   { name: 'palm-e4', kind: 'fan', x: 1650, d: 52, h: 16.5, lean: 0.5, bend: -0.3, wind: 0.2, fill: '#241232', rim: '#ffa07a' },
   { name: 'palm-e1', kind: 'date', x: 978, d: 51, h: 9, lean: -0.2, bend: 0.1, wind: 0.3, fill: '#1f0f2c', rim: '#ff9a7a' },
   { name: 'palm-e3', kind: 'coconut', x: 1470, d: 50, h: 12.5, lean: 1.6, bend: 0.8, wind: 0.5, fill: '#1f0f2c', rim: '#ff9a7a' },
   { name: 'palm-w2', kind: 'fan', x: 548, d: 23, h: 10.5, lean: -0.5, bend: -0.35, wind: 0.3, fill: '#170a22', rim: '#ff9a7a' },
-  { name: 'palm-w1', kind: 'coconut', x: 40, d: 21, h: 10.5, lean: 1.8, bend: 0.9, wind: 0.6, fill: '#170a22', rim: '#ff9a7a' },
+  { name: 'palm-w1', kind: 'coconut', x: 40, d: 21, h: 9.6, lean: 1.8, bend: 0.9, wind: 0.6, fill: '#170a22', rim: '#ff9a7a' },
 ];
 
 // ---------------------------------------------------------------------------------------------
@@ -846,7 +869,7 @@ function promenade() {
   emit(`  <path d="${joints.join('')}" stroke="#160c20" stroke-width="0.8" opacity="0.35"/>`);
   emit('</g>');
   emit('<g id="lamps">');
-  const at = [[150, 0], [440, 1], [852, 2], [1236, 3], [1540, 4]];
+  const at = [[150, 0], [440, 1], [1330, 2], [1540, 3]];
   for (const [x, i] of at) emit(lamp(x, RAIL_D - 0.6, 5.2, `lamp-${i}`));
   // Under each lamp a pool of light on the wet paving, and the lamp itself mirrored in it.
   const pools = [];
@@ -870,61 +893,113 @@ function promenade() {
 
 // ---------------------------------------------------------------------------------------------
 // The car: a low mid-engined coupe in profile, nose to the left, lights on, drawn in the
-// coordinates it was designed in (tyres on y 888) and moved onto the road.
-const CAR_DX = -24, CAR_DY = GROUND - 888;
-const TYRE = 68, WHEEL_Y = 888 - TYRE;
+// coordinates it was designed in (180 px per metre, tyres on y 888) and scaled onto the road.
+const CAR_X0 = 828, CAR_GROUND = 888;
+const CAR_NOSE = 884;                               // where its nose stands in the picture
+const carX = x => CAR_NOSE + (x - CAR_X0) * CAR_SCALE;
+const carY = y => GROUND + (y - CAR_GROUND) * CAR_SCALE;
+const fix3 = v => (Math.round(v * 1000) / 1000).toString();
+const CAR_MOVE = `translate(${fix3(carX(0))} ${fix3(carY(0))}) scale(${fix3(CAR_SCALE)})`;
+const TYRE = 68, WHEEL_Y = CAR_GROUND - TYRE;
+const ARCH = 79;                                    // the wheel arches leave a dark well round each tyre
+const SILL = 860;                                   // the body's lower edge between the arches
 const wheels = [{ name: 'front', x: 1010, phase: 0.31 }, { name: 'rear', x: 1500, phase: 1.02 }];
-const topLine = 'M1664 712L1640 708C1590 700 1540 688 1480 676C1440 668 1400 660 1350 658' +
-  'C1320 657 1296 662 1278 670C1240 690 1196 718 1150 736C1100 740 1060 736 1010 736' +
-  'C955 738 900 766 860 790C842 798 832 812 830 826';
-const bodyPath = 'M842 864L948 864A76 76 0 1 1 1072 864L1438 864A76 76 0 1 1 1562 864L1630 864' +
-  'C1648 858 1658 842 1660 820L1662 760L1658 726L' + topLine.slice(1) + 'C828 842 832 858 842 864Z';
-const crease = 'M838 814C960 794 1100 778 1240 770C1380 762 1520 750 1664 738';
-const glassPath = 'M1170 744C1206 722 1248 694 1284 680C1322 668 1372 665 1412 670' +
-  'C1444 674 1474 688 1498 702C1400 714 1280 730 1170 744Z';
-// The outline's extent in design coordinates: nose to wing tip, roof to tyres.
-const CAR_BOX = { x0: 828, x1: 1670, y0: 657, y1: 888 };
+const archEnds = w => { const dx = Math.sqrt(ARCH * ARCH - (SILL - WHEEL_Y) ** 2); return [w.x - dx, w.x + dx]; };
+// The outline from the tip of the ducktail forward over the roof to the nose.
+const topLine = 'M1671 701C1640 700 1600 698 1566 694C1530 690 1490 682 1456 674C1420 666 1384 659 1346 658' +
+  'C1314 657 1292 662 1276 670C1240 690 1196 716 1158 734C1120 732 1060 718 1004 716' +
+  'C960 716 916 730 884 752C862 768 844 790 834 814';
+const arches = wheels.map(w => { const [a, b] = archEnds(w); return `L${n(a)} ${SILL}A${ARCH} ${ARCH} 0 1 1 ${n(b)} ${SILL}`; }).join('');
+// Under the nose, along the sill round both arches, then the tail: the undertray sweeping up into
+// the diffuser, the rear bumper, the tail panel tucked in under the lip of the ducktail.
+const bodyPath = `M846 862${arches}L1584 ${SILL}C1610 858 1636 850 1650 838C1660 828 1665 810 1666 790L1670 744` +
+  'C1670 730 1668 721 1665 715L1669 707L' + topLine.slice(1) + 'C830 830 834 852 846 862Z';
+// The outline's extent in design coordinates: nose to the lip of the ducktail, roof to tyres.
+const CAR_BOX = { x0: 832, x1: 1671, y0: 657, y1: CAR_GROUND };
+// Side glass within its frame: from the foot of the windscreen, under the roof, down the fastback
+// to the rear corner, and forward along the rising beltline.
+const glassPath = 'M1176 741C1210 719 1250 693 1286 679C1324 668 1372 665 1410 669' +
+  'C1444 673 1474 686 1500 701C1400 713 1280 729 1176 741Z';
+// The B-pillar: a band of the frame's own gloss black between the door glass and the quarter glass.
+const pillarPath = 'M1396 660L1413 661L1424 718L1404 720Z';
+
+// The pinstripe and the crease it sits on: a line rising gently from the headlight to the tail
+// light that lifts over each wheel arch, a constant way above its lip, and settles again behind it.
+function stripePoints() {
+  const base = x => 806 + (x - 850) * (752 - 806) / (1664 - 850);
+  const R = ARCH + 12, k = 16;
+  const pts = [];
+  for (let x = 868; x <= 1660; x += 4) {
+    let y = base(x);
+    for (const w of wheels) {
+      const dx = x - w.x;
+      if (Math.abs(dx) >= R) continue;
+      const over = WHEEL_Y - Math.sqrt(R * R - dx * dx);
+      const h = Math.max(k - Math.abs(y - over), 0) / k;    // a smooth minimum rounds the joins
+      y = Math.min(y, over) - h * h * k / 4;
+    }
+    pts.push([x, y]);
+  }
+  return pts;
+}
+const stripe = stripePoints();
+const stripeLine = 'M' + stripe.map(([x, y]) => `${x} ${n(y)}`).join('L');
+// Everything above the crease, which mirrors the sky; below it the flank mirrors the street.
+const aboveCrease = `M780 ${n(stripe[0][1])}${stripeLine.replace('M', 'L')}L1690 ${n(stripe[stripe.length - 1][1])}V600H780Z`;
 
 function carDefs() {
   emit(`<defs>
   <clipPath id="carClip"><path d="${bodyPath}"/></clipPath>
   <clipPath id="glassClip"><path d="${glassPath}"/></clipPath>
-  <linearGradient id="carBody" x1="0" y1="650" x2="0" y2="888" gradientUnits="userSpaceOnUse">
-    <stop offset="0" stop-color="#2e1438"/>
-    <stop offset="0.35" stop-color="#1a0b24"/>
-    <stop offset="0.7" stop-color="#140a1e"/>
-    <stop offset="1" stop-color="#2a1434"/>
+  <clipPath id="creaseClip"><path d="${aboveCrease}"/></clipPath>
+  <!-- Below the crease: the dark street just under it, then the lit wet road on the lower flank. -->
+  <linearGradient id="carLower" x1="0" y1="700" x2="0" y2="866" gradientUnits="userSpaceOnUse">
+    <stop offset="0" stop-color="#200d29"/>
+    <stop offset="0.45" stop-color="#1c0b25"/>
+    <stop offset="0.68" stop-color="#3c1b48"/>
+    <stop offset="0.86" stop-color="#6a3066"/>
+    <stop offset="1" stop-color="#904a7a"/>
   </linearGradient>
-  <linearGradient id="carSky" x1="0" y1="655" x2="0" y2="815" gradientUnits="userSpaceOnUse">
-    <stop offset="0" stop-color="#ffcfae"/>
-    <stop offset="0.12" stop-color="#ff8f86"/>
-    <stop offset="0.32" stop-color="#d8427f"/>
-    <stop offset="0.58" stop-color="#5a1d63"/>
-    <stop offset="0.82" stop-color="#2a0f35"/>
-    <stop offset="1" stop-color="#1a0a24"/>
+  <!-- Above it: the high violet sky on the roof, the sunset on the shoulder. -->
+  <linearGradient id="carSky" x1="0" y1="655" x2="0" y2="806" gradientUnits="userSpaceOnUse">
+    <stop offset="0" stop-color="#2e1646"/>
+    <stop offset="0.35" stop-color="#4a1f5e"/>
+    <stop offset="0.62" stop-color="#8a3276"/>
+    <stop offset="0.82" stop-color="#d2557f"/>
+    <stop offset="1" stop-color="#f78a84"/>
   </linearGradient>
-  <!-- Below the crease the flank mirrors the wet street and the shop lights across it. -->
-  <linearGradient id="carStreet" x1="0" y1="790" x2="0" y2="866" gradientUnits="userSpaceOnUse">
-    <stop offset="0" stop-color="#ff6a9a" stop-opacity="0"/>
-    <stop offset="0.55" stop-color="#c0407a" stop-opacity="0.22"/>
-    <stop offset="1" stop-color="#ff8a7a" stop-opacity="0.38"/>
-  </linearGradient>
-  <linearGradient id="carShade" x1="820" y1="0" x2="1664" y2="0" gradientUnits="userSpaceOnUse">
+  <linearGradient id="carShade" x1="830" y1="0" x2="1671" y2="0" gradientUnits="userSpaceOnUse">
     <stop offset="0" stop-color="#0b0611" stop-opacity="0"/>
-    <stop offset="0.5" stop-color="#0b0611" stop-opacity="0.2"/>
-    <stop offset="1" stop-color="#0b0611" stop-opacity="0.5"/>
+    <stop offset="0.55" stop-color="#0b0611" stop-opacity="0.16"/>
+    <stop offset="1" stop-color="#0b0611" stop-opacity="0.42"/>
   </linearGradient>
-  <linearGradient id="carGlass" x1="0" y1="664" x2="0" y2="744" gradientUnits="userSpaceOnUse">
+  <linearGradient id="carGlass" x1="0" y1="664" x2="0" y2="742" gradientUnits="userSpaceOnUse">
     <stop offset="0" stop-color="#ffa9a8"/>
-    <stop offset="0.3" stop-color="#c34788"/>
-    <stop offset="0.65" stop-color="#3a1648"/>
-    <stop offset="1" stop-color="#12081c"/>
+    <stop offset="0.28" stop-color="#c34788"/>
+    <stop offset="0.62" stop-color="#3a1648"/>
+    <stop offset="1" stop-color="#140a1e"/>
   </linearGradient>
   <linearGradient id="glassStreak" x1="0" y1="0" x2="1" y2="0">
     <stop offset="0" stop-color="#fff" stop-opacity="0"/>
-    <stop offset="0.5" stop-color="#ffe2ec" stop-opacity="0.5"/>
+    <stop offset="0.5" stop-color="#ffe2ec" stop-opacity="0.45"/>
     <stop offset="1" stop-color="#fff" stop-opacity="0"/>
   </linearGradient>
+  <!-- The arch's lip catches the sky along its crown and fades into the flank at its feet. -->
+  <linearGradient id="lipLight" x1="0" y1="${WHEEL_Y - ARCH}" x2="0" y2="${SILL}" gradientUnits="userSpaceOnUse">
+    <stop offset="0" stop-color="#ffc2a8" stop-opacity="0.95"/>
+    <stop offset="0.45" stop-color="#ff8fae" stop-opacity="0.5"/>
+    <stop offset="1" stop-color="#ff8fae" stop-opacity="0"/>
+  </linearGradient>
+  <!-- The arch shades the top of the tyre that sits in it. -->
+  <linearGradient id="archShade" x1="0" y1="0" x2="0" y2="1">
+    <stop offset="0" stop-color="#030105" stop-opacity="0.85"/>
+    <stop offset="0.3" stop-color="#030105" stop-opacity="0.35"/>
+    <stop offset="0.55" stop-color="#030105" stop-opacity="0"/>
+  </linearGradient>
+  <radialGradient id="well" cx="0.5" cy="0.5" r="0.5">
+    <stop offset="0.86" stop-color="#020103"/>
+    <stop offset="1" stop-color="#0d0714"/>
+  </radialGradient>
   <radialGradient id="rimMetal" cx="0.42" cy="0.38" r="0.62">
     <stop offset="0" stop-color="#e9e0f2"/>
     <stop offset="0.5" stop-color="#8b7ea0"/>
@@ -935,16 +1010,11 @@ function carDefs() {
     <stop offset="0.9" stop-color="#4a4058"/>
     <stop offset="1" stop-color="#1a1424"/>
   </radialGradient>
-  <linearGradient id="beam" x1="840" y1="0" x2="260" y2="0" gradientUnits="userSpaceOnUse">
-    <stop offset="0" stop-color="#eaf1ff" stop-opacity="0.42"/>
-    <stop offset="0.5" stop-color="#c9d6ff" stop-opacity="0.14"/>
-    <stop offset="1" stop-color="#c9d6ff" stop-opacity="0"/>
-  </linearGradient>
 </defs>`);
 }
 
 // A wheel: five split spokes at their own angle (the wheels do not turn together), the brake
-// disc and the caliper behind them, which stays put.
+// disc and the caliper behind them, which stays put; the top of it in the shade of its arch.
 function wheel(w) {
   const cy = WHEEL_Y;
   const spokes = [];
@@ -965,7 +1035,6 @@ function wheel(w) {
   return `  <g>
     <circle cx="${w.x}" cy="${cy}" r="${TYRE}" fill="#0d0913"/>
     <circle cx="${w.x}" cy="${cy}" r="${TYRE - 6}" fill="none" stroke="#2c2238" stroke-width="3"/>
-    <path d="M${w.x - 58} ${cy - 22}A62 62 0 0 1 ${w.x + 10} ${cy - 62}" stroke="#ff9f8a" stroke-width="2" fill="none" opacity="0.35"/>
     <circle cx="${w.x}" cy="${cy}" r="51" fill="url(#rimMetal)"/>
     <circle cx="${w.x}" cy="${cy}" r="46" fill="#100b18"/>
     <circle cx="${w.x}" cy="${cy}" r="37" fill="url(#disc)"/>
@@ -975,77 +1044,120 @@ function wheel(w) {
     <circle cx="${w.x}" cy="${cy}" r="13" fill="#9a8dad"/>
     <g fill="#3a304a">${bolts.join('')}</g>
     <circle cx="${w.x}" cy="${cy}" r="4.5" fill="#221a2e"/>
-    <path d="M${w.x - 44} ${cy - 22}A49 49 0 0 1 ${w.x + 14} ${cy - 47}" stroke="#ffd0b0" stroke-width="2.2" fill="none" opacity="0.75"/>
-    <path d="M${w.x - 30} ${cy + 52}A60 60 0 0 0 ${w.x + 34} ${cy + 51}" stroke="#ff8fb0" stroke-width="1.6" fill="none" opacity="0.35"/>
+    <path d="M${w.x - 44} ${cy - 22}A49 49 0 0 1 ${w.x + 14} ${cy - 47}" stroke="#ffd0b0" stroke-width="2.2" fill="none" opacity="0.5"/>
+    <path d="M${w.x - 34} ${cy + 58}A67 67 0 0 0 ${w.x + 38} ${cy + 56}" stroke="#ff8fb0" stroke-width="2" fill="none" opacity="0.45"/>
+    <circle cx="${w.x}" cy="${cy}" r="${TYRE}" fill="url(#archShade)"/>
   </g>`;
+}
+
+// An arch: its dark well behind the tyre, and the rolled lip of the wing around it.
+function archWell(w) {
+  return `<circle cx="${w.x}" cy="${WHEEL_Y}" r="${ARCH}" fill="url(#well)"/>`;
+}
+function archLip(w) {
+  const [a, b] = archEnds(w);
+  const lip = r => { const dx = Math.sqrt(r * r - (SILL - WHEEL_Y) ** 2); return `M${n(w.x - dx)} ${SILL}A${r} ${r} 0 1 1 ${n(w.x + dx)} ${SILL}`; };
+  return `  <path d="${lip(ARCH + 2)}" stroke="#1a0c22" stroke-width="5" fill="none"/>
+  <path d="${lip(ARCH + 2.6)}" stroke="url(#lipLight)" stroke-width="2.4" fill="none"/>
+  <path d="M${n(a)} ${SILL}A${ARCH} ${ARCH} 0 1 1 ${n(b)} ${SILL}" stroke="#030105" stroke-width="1.4" fill="none"/>`;
 }
 
 function car() {
   carDefs();
-  emit(`<g id="car" transform="translate(${CAR_DX} ${CAR_DY})">
-  <!-- Wheel wells. -->
-  <circle cx="1010" cy="${WHEEL_Y}" r="74" fill="#060409"/>
-  <circle cx="1500" cy="${WHEEL_Y}" r="74" fill="#060409"/>
+  const lowerLit = fx('blur4', 830, 780, 840, 90);
+  emit(`<g id="car" transform="${CAR_MOVE}">
+  <!-- The shade under the car, where the road sees only its underside; mirrored with the rest. -->
+  <path d="M850 858H1650L1656 ${CAR_GROUND}H842Z" fill="#050209" opacity="0.9" ${fx('blur2', 842, 858, 814, 30)}/>
+  <!-- Wheel wells, and the wheels sitting in them. -->
+  ${wheels.map(archWell).join('\n  ')}
 ${wheels.map(wheel).join('\n')}
-  <!-- Paint: sunset on everything above the crease, the lit street below it, shade to the tail. -->
-  <path d="${bodyPath}" fill="url(#carBody)"/>
+  <!-- Paint. Below the crease the flank mirrors the street and the shop lights across it. -->
+  <path d="${bodyPath}" fill="url(#carLower)"/>
   <g clip-path="url(#carClip)">
-    <path d="M800 600H1680V738L1664 738C1520 750 1380 762 1240 770C1100 778 960 794 838 814L800 814Z" fill="url(#carSky)"/>
-    <rect x="800" y="780" width="880" height="100" fill="url(#carStreet)"/>
-    <path d="${crease}" transform="translate(0 5)" stroke="#ff6aa0" stroke-width="7" fill="none" opacity="0.55" ${fx('blur4', 834, 738, 834, 86)}/>
-    <path d="${crease}" transform="translate(0 3)" stroke="#ff8fb0" stroke-width="1.5" fill="none" opacity="0.6"/>
-    <!-- Street lights and shop fronts smeared along the flank. -->
-    <ellipse cx="1290" cy="806" rx="120" ry="9" fill="#ff589d" opacity="0.34" ${fx('blur4', 1170, 797, 240, 18)}/>
-    <ellipse cx="1090" cy="822" rx="80" ry="7" fill="#ffb06b" opacity="0.32" ${fx('blur4', 1010, 815, 160, 14)}/>
-    <ellipse cx="1580" cy="790" rx="50" ry="8" fill="#b77bff" opacity="0.3" ${fx('blur4', 1530, 782, 100, 16)}/>
-    <ellipse cx="1250" cy="842" rx="150" ry="6" fill="#ffa07a" opacity="0.25" ${fx('blur4', 1100, 836, 300, 12)}/>
-    <path d="M1072 852H1438" stroke="#ff8fb0" stroke-width="1.2" opacity="0.5"/>
-    <rect x="800" y="600" width="880" height="300" fill="url(#carShade)"/>
+    <ellipse cx="1290" cy="818" rx="130" ry="9" fill="#ff589d" opacity="0.3" ${lowerLit}/>
+    <ellipse cx="1090" cy="832" rx="80" ry="7" fill="#ffb06b" opacity="0.3" ${lowerLit}/>
+    <ellipse cx="1560" cy="800" rx="40" ry="7" fill="#b77bff" opacity="0.28" ${lowerLit}/>
+    <ellipse cx="1260" cy="846" rx="170" ry="5" fill="#ffa07a" opacity="0.3" ${lowerLit}/>
+    <path d="M846 850H1660" stroke="#ffb0a0" stroke-width="3" opacity="0.4" ${fx('blur2', 846, 846, 814, 8)}/>
+    <path d="${bodyPath}" transform="translate(0 -1.2)" fill="none" stroke="#ffb8a8" stroke-width="1.2" opacity="0.35"/>
+    <!-- Above the crease the paint mirrors the sky: violet on the roof, the sunset on the shoulder. -->
+    <g clip-path="url(#creaseClip)">
+      <rect x="820" y="640" width="860" height="180" fill="url(#carSky)"/>
+      <path d="${stripeLine}" transform="translate(0 -6)" stroke="#ff9c8c" stroke-width="14" fill="none" opacity="0.5" ${fx('blur4', 868, 700, 792, 110)}/>
+      <ellipse cx="1548" cy="708" rx="74" ry="9" fill="#ffd4bc" opacity="0.35" ${fx('blur4', 1474, 699, 148, 18)}/>
+      <ellipse cx="1000" cy="719" rx="84" ry="6" fill="#ffd4bc" opacity="0.4" ${fx('blur4', 916, 713, 168, 12)}/>
+      <ellipse cx="1110" cy="731" rx="60" ry="4" fill="#ffe0cc" opacity="0.3" ${fx('blur2', 1050, 727, 120, 8)}/>
+    </g>
+    <rect x="820" y="640" width="860" height="250" fill="url(#carShade)"/>
   </g>
+  <!-- The rolled lips of the arches, the crease's pinstripe and the light along the roofline. -->
+${wheels.map(archLip).join('\n')}
   <g clip-path="url(#carClip)" fill="none">
-    <path d="${crease}" stroke="#ffc7a0" stroke-width="1.6" opacity="0.9"/>
-    <path d="M1410 746C1460 734 1530 728 1610 726" stroke="#ffd6b8" stroke-width="2" opacity="0.55"/>
+    <path d="${stripeLine}" stroke="#ff6aa0" stroke-width="6" opacity="0.45" ${fx('blur2', 868, 700, 792, 110)}/>
+    <path d="${stripeLine}" stroke="#ffc9a8" stroke-width="1.6"/>
   </g>
-  <path d="M944 790A76 76 0 0 1 1076 790" stroke="#ffb59a" stroke-width="1.4" fill="none" opacity="0.6"/>
-  <path d="M1434 790A76 76 0 0 1 1566 790" stroke="#ffb59a" stroke-width="1.4" fill="none" opacity="0.5"/>
-  <path d="${topLine}" stroke="#ff6aa0" stroke-width="8" fill="none" opacity="0.6" ${fx('blur4', 826, 653, 842, 177)}/>
+  <path d="${topLine}" stroke="#ff6aa0" stroke-width="8" fill="none" opacity="0.55" ${fx('blur4', 826, 653, 848, 177)}/>
   <path d="${topLine}" stroke="#ffe6cc" stroke-width="2" fill="none"/>
   <!-- Side skirt, door and the big intake ahead of the rear wheel. -->
-  <path d="M1072 856L1438 856L1438 864L1072 864Z" fill="#060409"/>
-  <path d="M1186 742C1196 780 1200 816 1196 852" stroke="#060409" stroke-width="1.6" fill="none"/>
-  <path d="M1330 786C1380 774 1420 770 1446 772C1440 800 1436 826 1432 846C1400 838 1366 818 1330 786Z" fill="#07040b"/>
-  <path d="M1330 786C1380 774 1420 770 1446 772" stroke="#ffb29a" stroke-width="1.6" fill="none" opacity="0.8"/>
-  <path d="M1268 760H1306" stroke="#060409" stroke-width="3" stroke-linecap="round"/>
-  <path d="M1268 757.5H1306" stroke="#ff9fb0" stroke-width="0.8" opacity="0.6"/>
-  <!-- Rear diffuser and the exhaust's hot glow. -->
-  <path d="M1566 852H1640L1634 866H1568Z" fill="#060409"/>
-  <path d="M1584 852V866M1600 852V866M1616 852V866" stroke="#2a1e36" stroke-width="2"/>
-  <ellipse cx="1628" cy="848" rx="9" ry="4" fill="#ff9a5c" ${fx('glow', 1619, 844, 18, 8)} opacity="0.8"/>
-  <!-- Glass, its pillar and a streak of sky. -->
+  <path d="M${n(archEnds(wheels[0])[1] + 4)} 852L${n(archEnds(wheels[1])[0] - 4)} 852L${n(archEnds(wheels[1])[0] - 6)} ${SILL + 2}L${n(archEnds(wheels[0])[1] + 6)} ${SILL + 2}Z" fill="#0a050e"/>
+  <path d="M${n(archEnds(wheels[0])[1] + 4)} 851.5H${n(archEnds(wheels[1])[0] - 4)}" stroke="#ffb4a4" stroke-width="1" opacity="0.55"/>
+  <path d="M1190 741C1198 776 1200 814 1194 851" stroke="#07030a" stroke-width="1.6" fill="none"/>
+  <path d="M1191.6 741C1199.6 776 1201.6 814 1195.6 851" stroke="#ff9fb0" stroke-width="0.8" fill="none" opacity="0.35"/>
+  <path d="M1334 720C1338 744 1340 768 1341 792" stroke="#07030a" stroke-width="1.6" fill="none"/>
+  <path d="M1342 794C1388 784 1426 780 1450 782C1444 808 1440 832 1436 850C1404 842 1372 824 1342 794Z" fill="#07040b"/>
+  <path d="M1372 812C1396 806 1420 803 1444 803M1390 830C1406 826 1424 824 1440 824" stroke="#2a1c36" stroke-width="2" fill="none"/>
+  <path d="M1342 794C1388 784 1426 780 1450 782" stroke="#ffc2a8" stroke-width="1.8" fill="none" opacity="0.85"/>
+  <path d="M1290 768H1322" stroke="#07030a" stroke-width="3" stroke-linecap="round"/>
+  <path d="M1290 765.5H1322" stroke="#ffb8c8" stroke-width="0.8" opacity="0.6"/>
+  <!-- Glass in one gloss-black frame: door glass, the B-pillar and the quarter glass behind it. -->
   <path d="${glassPath}" fill="url(#carGlass)"/>
-  <path d="M1416 662L1442 712" stroke="#0d0615" stroke-width="9" clip-path="url(#glassClip)"/>
-  <path d="M1236 716L1296 676L1326 672L1268 712Z" fill="url(#glassStreak)"/>
+  <g clip-path="url(#glassClip)">
+    <path d="M1358 742C1352 718 1354 694 1368 684C1380 678 1392 684 1394 698L1392 742Z" fill="#12081a" opacity="0.55"/>
+    <path d="M1228 742L1300 676L1334 672L1262 742Z" fill="url(#glassStreak)"/>
+    <path d="M1418 742L1462 680L1478 684L1436 742Z" fill="url(#glassStreak)" opacity="0.7"/>
+    <path d="${pillarPath}" fill="#0c0612"/>
+    <path d="M1396.5 661L1405 719" stroke="#ff9fb8" stroke-width="1" opacity="0.45"/>
+  </g>
+  <path d="${glassPath}" fill="none" stroke="#0c0612" stroke-width="6" stroke-linejoin="round"/>
+  <path d="M1176 737.5C1210 715.5 1250 689.5 1286 675.5C1324 664.5 1372 661.5 1410 665.5C1444 669.5 1474 682.5 1500 697.5" stroke="#ffb6c0" stroke-width="1" fill="none" opacity="0.5"/>
+  <path d="M1500 704.5C1400 716.5 1280 732.5 1176 744.5" stroke="#ffc8b0" stroke-width="1" fill="none" opacity="0.6"/>
   <!-- Door mirror. -->
-  <path d="M1180 732C1184 722 1198 718 1212 720L1214 734C1202 736 1190 736 1180 732Z" fill="#1c0d26"/>
-  <path d="M1182 728C1188 722 1200 720 1212 721" stroke="#ffc09e" stroke-width="1.2" fill="none"/>
-  <!-- Tail: wing lip and the red light bar. -->
-  <path d="M1598 705L1668 700L1670 709L1602 712Z" fill="#110815"/>
-  <path d="M1598 705L1668 700" stroke="#ffc2a2" stroke-width="1.2"/>
-  <path d="M1650 726L1662 728L1661 754L1651 752Z" fill="#ff3a6e" ${fx('glow', 1650, 726, 12, 28)}/>
-  <ellipse cx="1664" cy="740" rx="36" ry="20" fill="#ff2f6e" opacity="0.4" ${fx('blur10', 1628, 720, 72, 40)}/>
+  <path d="M1178 734C1182 722 1196 716 1212 718L1214 733C1202 736 1190 737 1178 734Z" fill="#1c0d26"/>
+  <path d="M1180 729C1186 722 1198 719 1212 719.5" stroke="#ffc09e" stroke-width="1.2" fill="none"/>
+  <!-- Tail: the ducktail's lip, the light bar under it wrapping round onto the flank, a reflector,
+       and the black valance below the bumper line with the diffuser's fins and the exhaust in it. -->
+  <path d="M1604 698.6C1632 699 1654 700 1671 701" stroke="#ffd6b8" stroke-width="1.4" fill="none"/>
+  <path d="M1596 716C1630 714 1652 714 1665.5 717.5C1668.8 725 1669.6 735 1669.6 745" stroke="#ff3a6e" stroke-width="4" fill="none" stroke-linecap="round" ${fx('glow', 1596, 714, 74, 32)}/>
+  <path d="M1600 716.2C1630 714.4 1650 714.4 1663 717.2" stroke="#ffd0dc" stroke-width="1" fill="none" opacity="0.8"/>
+  <ellipse cx="1664" cy="728" rx="34" ry="18" fill="#ff2f6e" opacity="0.35" ${fx('blur10', 1630, 710, 68, 36)}/>
+  <path d="M1584 796C1616 792 1644 790 1666 790" stroke="#07030a" stroke-width="1.4" fill="none"/>
+  <path d="M1584 798C1616 794 1644 792 1666 792" stroke="#ffb4c0" stroke-width="0.8" fill="none" opacity="0.45"/>
+  <path d="M1656 798L1664 798L1663.6 809L1655.6 809Z" fill="#c0204e"/>
+  <g clip-path="url(#carClip)">
+    <path d="M1566 ${SILL + 4}C1576 842 1600 830 1630 824C1646 821 1658 818 1672 812V880H1566Z" fill="#08040c"/>
+  </g>
+  <path d="M1568 852C1580 838 1602 828 1630 823.5C1646 820.5 1658 817.5 1667 813" stroke="#ffa8b8" stroke-width="1" fill="none" opacity="0.55"/>
+  <path d="M1574 ${SILL}L1584 ${SILL}C1610 858 1636 850 1650 838L1655 853C1630 863 1604 870 1576 872Z" fill="#060308"/>
+  <path d="M1594 860L1591 868.6M1610 857.4L1607 865.8M1626 852L1623 861.5M1640 845L1637 857" stroke="#5a4a66" stroke-width="2.2"/>
+  <path d="M1576 872C1604 870 1630 863 1655 853" stroke="#7a6a8a" stroke-width="1" fill="none" opacity="0.7"/>
+  <ellipse cx="1644" cy="834" rx="8" ry="4.6" fill="#1a0f1e" stroke="#9a8aa0" stroke-width="1.2"/>
+  <ellipse cx="1644" cy="834" rx="4.6" ry="2.5" fill="#ff9a5c" ${fx('glow', 1639, 831, 10, 6)} opacity="0.85"/>
   <!-- Nose: intake, splitter and the headlight blade. -->
-  <path d="M840 840C880 846 930 848 950 846L948 856L842 858Z" fill="#060409"/>
-  <path d="M832 864L950 864L948 870L838 870Z" fill="#060409"/>
-  <path d="M834 810C858 802 890 795 924 790L922 797C890 802 860 808 836 815Z" fill="#f2f6ff" ${fx('glow', 834, 790, 90, 25)}/>
-  <ellipse cx="846" cy="808" rx="44" ry="14" fill="#dce6ff" opacity="0.5" ${fx('blur10', 802, 794, 88, 28)}/>
+  <path d="M842 840C880 846 930 848 950 846L948 856L844 858Z" fill="#060409"/>
+  <path d="M834 864L${n(archEnds(wheels[0])[0] + 2)} 864L${n(archEnds(wheels[0])[0])} 870L840 870Z" fill="#060409"/>
+  <path d="M836 864.5H${n(archEnds(wheels[0])[0])}" stroke="#ff9fb0" stroke-width="0.8" opacity="0.5"/>
+  <path d="M836 810C860 802 892 795 926 790L924 797C892 802 862 808 838 815Z" fill="#f2f6ff" ${fx('glow', 836, 790, 90, 25)}/>
+  <ellipse cx="848" cy="808" rx="44" ry="14" fill="#dce6ff" opacity="0.5" ${fx('blur10', 804, 794, 88, 28)}/>
 </g>`);
 }
 
-// Where the car's parts lie in the picture.
+// Where the car's parts lie in the picture, and their mirror images in the wet road.
 function carGeometry() {
-  const box = (x0, y0, x1, y1) => ({ x: x0 + CAR_DX, y: y0 + CAR_DY, width: x1 - x0, height: y1 - y0 });
+  const box = (x0, y0, x1, y1) => ({ x: carX(x0), y: carY(y0), width: (x1 - x0) * CAR_SCALE, height: (y1 - y0) * CAR_SCALE });
+  const tyres = wheels.map(w => ({ name: w.name, cx: carX(w.x), cy: carY(WHEEL_Y), r: TYRE * CAR_SCALE }));
   return {
-    wheels: wheels.map(w => ({ name: w.name, cx: w.x + CAR_DX, cy: WHEEL_Y + CAR_DY, r: TYRE })),
+    wheels: tyres,
+    reflections: tyres.map(w => ({ ...w, cy: 2 * GROUND - w.cy })),
     body: box(CAR_BOX.x0, CAR_BOX.y0, CAR_BOX.x1, CAR_BOX.y1),
   };
 }
@@ -1063,7 +1175,7 @@ function road() {
    <g mask="url(#puddles)">
     <g filter="url(#wet)" opacity="0.5">
       <use href="#far-world" transform="translate(0 ${n(2 * QUAY_Y)}) scale(1 -1)"/>
-      <g transform="translate(0 ${2 * GROUND}) scale(1 -1) translate(${CAR_DX} ${CAR_DY})" fill="#150c20">
+      <g transform="translate(0 ${2 * GROUND}) scale(1 -1) ${CAR_MOVE}" fill="#150c20">
         <path d="${bodyPath}"/>${wheels.map(w => `<circle cx="${w.x}" cy="${WHEEL_Y}" r="${TYRE}"/>`).join('')}
       </g>
     </g>
@@ -1098,11 +1210,16 @@ function road() {
   // Headlight beam along the road ahead, and the car's contact shadow.
   // The headlights light the car's own lane ahead of it: a band of road between its far and
   // near wheel tracks, fading with distance.
-  const far = yAt(CAR_D + 1.7), near = GROUND + 2;
-  emit(`<path d="M${830 + CAR_DX} ${n(far + 6)}L240 ${n(far + 14)}L240 ${n(near - 4)}L${830 + CAR_DX} ${n(near)}Z" fill="url(#beam)" ${fx('blur10', 240, far, 600, near - far)}/>
-<ellipse cx="${1250 + CAR_DX}" cy="${GROUND}" rx="400" ry="7" fill="#040208" opacity="0.75" ${fx('blur4', 826 + CAR_DX, GROUND - 7, 800, 14)}/>
-<ellipse cx="${1010 + CAR_DX}" cy="${GROUND}" rx="62" ry="3.5" fill="#020104" ${fx('blur2', 948 + CAR_DX, GROUND - 4, 124, 8)}/>
-<ellipse cx="${1500 + CAR_DX}" cy="${GROUND}" rx="62" ry="3.5" fill="#020104" ${fx('blur2', 1438 + CAR_DX, GROUND - 4, 124, 8)}/>`);
+  const far = yAt(CAR_D + 1.7), near = GROUND + 2, lamp = carX(836);
+  const k = CAR_SCALE, x0 = carX(CAR_BOX.x0), x1 = carX(CAR_BOX.x1);
+  emit(`<linearGradient id="beam" x1="${n(lamp)}" y1="0" x2="${n(lamp - 580)}" y2="0" gradientUnits="userSpaceOnUse">
+  <stop offset="0" stop-color="#eaf1ff" stop-opacity="0.42"/>
+  <stop offset="0.5" stop-color="#c9d6ff" stop-opacity="0.14"/>
+  <stop offset="1" stop-color="#c9d6ff" stop-opacity="0"/>
+</linearGradient>
+<path d="M${n(lamp)} ${n(far + 6)}L240 ${n(far + 14)}L240 ${n(near - 4)}L${n(lamp)} ${n(near)}Z" fill="url(#beam)" ${fx('blur10', 240, far, lamp - 240, near - far)}/>
+<ellipse cx="${n((x0 + x1) / 2)}" cy="${GROUND}" rx="${n((x1 - x0) * 0.47)}" ry="6" fill="#040208" opacity="0.75" ${fx('blur4', x0, GROUND - 6, x1 - x0, 12)}/>
+${wheels.map(w => `<ellipse cx="${n(carX(w.x))}" cy="${GROUND}" rx="${n(60 * k)}" ry="3" fill="#020104" ${fx('blur2', carX(w.x) - 60 * k, GROUND - 3, 120 * k, 6)}/>`).join('\n')}`);
 }
 
 // Light in the air: the warm haze the shop fronts throw over the street.
@@ -1146,6 +1263,7 @@ const geo = carGeometry();
 const geometry = {
   width: W, height: H,
   wheels: geo.wheels.map(round),
+  reflections: geo.reflections.map(round),
   body: round(geo.body),
   sign: round(signs.hotel),
 };

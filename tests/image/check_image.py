@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
 """Checks the built launcher image with the toolchain's own tools: header, imports, resources, page."""
+import math
 import os
 import xml.etree.ElementTree as ElementTree
 import re
@@ -153,8 +154,16 @@ def png_rgba(png):
     return width, height, bytes(out)
 
 
-# Sizes drawn from the emblem's small master, where the full emblem's glow and thin notch blur.
-ICON_SMALL_SIZES = [24, 20, 16]
+# Sizes whose drawing leaves the glow and horizon lines out, where the V alone must read as a V.
+V_CHECK_SIZES = [24, 20, 16]
+# The grey of a dark taskbar, behind the transparent corners when an icon is compared.
+TASKBAR_GREY = 0x20
+
+
+def icon_source(emblem, size):
+    """The drawing a size is rendered from: emblem-N.svg beside the emblem where there is one."""
+    own = os.path.join(os.path.dirname(emblem), "emblem-%d.svg" % size)
+    return own if os.path.exists(own) else emblem
 
 
 def v_shape(size, rgba):
@@ -173,6 +182,50 @@ def v_shape(size, rgba):
             run = run + 1 if luma < 0.3 else 0
             notch = max(notch, run)
     return notch, lowest
+
+
+def on_grey(size, rgba, grey):
+    """An RGBA image as a list of RGB pixels (0 to 1) laid over an opaque grey."""
+    return [[(rgba[i + c] * rgba[i + 3] + grey * (255 - rgba[i + 3])) / 65025 for c in range(3)]
+            for i in range(0, size * size * 4, 4)]
+
+
+def scaled_down(n, rgba, size, grey):
+    """An n x n RGBA image reduced to size x size by averaging the area under each new pixel (as a
+    picture viewer shrinks it), then laid over an opaque grey: RGB pixels from 0 to 1."""
+    step = n / size
+
+    def spans(i):
+        lo, hi = i * step, (i + 1) * step
+        return [(k, min(hi, k + 1) - max(lo, k)) for k in range(int(lo), min(n, math.ceil(hi)))]
+
+    out = []
+    for y in range(size):
+        rows = spans(y)
+        for x in range(size):
+            cols = spans(x)
+            acc = [0.0] * 4
+            for sy, wy in rows:
+                for sx, wx in cols:
+                    i = (sy * n + sx) * 4
+                    alpha = rgba[i + 3] * wy * wx
+                    acc[3] += alpha
+                    for c in range(3):
+                        acc[c] += rgba[i + c] * alpha
+            area = step * step
+            cover = acc[3] / area / 255
+            out.append([(acc[c] / area / 255 + grey * (1 - cover)) / 255 for c in range(3)])
+    return out
+
+
+def likeness(a, b):
+    """(Pearson correlation, mean absolute difference) of two lists of RGB pixels, channel by channel."""
+    xs = [v for p in a for v in p]
+    ys = [v for p in b for v in p]
+    mx, my = sum(xs) / len(xs), sum(ys) / len(ys)
+    cov = sum((x - mx) * (y - my) for x, y in zip(xs, ys))
+    spread = (sum((x - mx) ** 2 for x in xs) * sum((y - my) ** 2 for y in ys)) ** 0.5
+    return cov / spread, sum(abs(x - y) for x, y in zip(xs, ys)) / len(xs)
 
 
 def check_resources(args):
@@ -201,15 +254,15 @@ def check_resources(args):
         check(length == len(data), name + ": group size matches the image")
 
         # Each size is a fresh render of its vector source at that size, not a shrunk copy of another:
-        # the small master for the small sizes, the emblem for the rest.
-        source = args.emblem_small if size in ICON_SMALL_SIZES else args.emblem
+        # its own drawing on that pixel grid where it has one, the emblem itself for the rest.
+        source = icon_source(args.emblem, size)
         render = os.path.join(workdir, "%d.png" % size)
         run(args.rsvg_convert, "-w", str(size), "-h", str(size), "-o", render, source)
         with open(render, "rb") as f:
             expected_png = f.read()
         if size == 256:
             check(data == expected_png, name + ": PNG byte for byte the emblem rendered at 256 px")
-            width, height, _ = png_rgba(data)
+            width, height, large = png_rgba(data)
             check((width, height) == (256, 256), name + ": PNG 256 x 256")
             continue
         header = struct.unpack_from("<IiiHHI", data)
@@ -223,9 +276,18 @@ def check_resources(args):
         rgba_from_bitmap[0::4], rgba_from_bitmap[2::4] = bgra[2::4], bgra[0::4]
         check(bytes(rgba_from_bitmap) == rgba, name + ": pixels are %s rendered at %d px" % (os.path.basename(source), size))
 
-        # At the small sizes the V must still read as a V: an open notch at least two pixels of the
+        # One design at every size: on the taskbar each icon must look like the 256 px image shrunk
+        # to its size, the same badge, frame and V in the same places and colours, whatever its own
+        # drawing leaves out.
+        correlation, difference = likeness(on_grey(size, rgba_from_bitmap, TASKBAR_GREY),
+                                           scaled_down(256, large, size, TASKBAR_GREY))
+        check(correlation >= 0.9 and difference <= 0.08,
+              name + ": looks like the 256 px image scaled down (correlation %.3f, at least 0.9; mean "
+              "difference %.3f, at most 0.08)" % (correlation, difference))
+
+        # Without the glow the V must still read as a V: an open notch at least two pixels of the
         # 16 px grid wide, and a pointed tip whose last lit row is about one such pixel.
-        if size in ICON_SMALL_SIZES:
+        if size in V_CHECK_SIZES:
             notch, tip = v_shape(size, rgba_from_bitmap)
             check(notch >= size * 2 / 16, name + ": the V's notch opens %d dark px wide" % notch)
             check(tip is not None and tip <= size * 1.5 / 16, name + ": the V's tip ends in %s lit px" % tip)
@@ -295,8 +357,7 @@ class Args:
 
 
 def main():
-    names = ["check", "exe", "html", "map", "emblem", "emblem_small", "objdump", "wrestool", "icotool", "rsvg_convert",
-             "manifest"]
+    names = ["check", "exe", "html", "map", "emblem", "objdump", "wrestool", "icotool", "rsvg_convert", "manifest"]
     if len(sys.argv) != len(names) + 1:
         sys.exit("usage: check_image.py " + " ".join(n.upper() for n in names))
     args = Args()
