@@ -1,5 +1,6 @@
 // The page's own <audio id=track loop> recorded sample by sample in Chromium, through Web Audio,
 // across its loop point: after a seek to the last seconds and on natural wraps.
+const fs = require('fs');
 const { test, expect, open } = require('./script-fixture');
 const { RATE, millisecondLevels, median, runsUnder, finalRest } = require('./track-measure');
 
@@ -265,8 +266,12 @@ test('the page\'s own <audio loop> wraps without a hole: the browser\'s silence 
   const inRest = ([a, b]) => wraps.some(({ fileEnd, restart }) =>
     a >= fileEnd - n + rest.start - 5 * RATE / 1000 && b <= restart + 5 * RATE / 1000);
   const elsewhere = dips.filter(d => !inRest(d)).map(([a, b]) => ({ atS: Math.round(a / RATE * 1000) / 1000, ms: ms(b - a) }));
-  for (const [k, { restart }] of wraps.entries())
-    await testInfo.attach(`seam-${k + 1}.wav`, { body: wav(rec, restart - RATE / 2, restart + RATE / 2), contentType: 'audio/wav' });
+  // Each seam as heard, half a second either side of the restart, beside the test's results.
+  for (const [k, { restart }] of wraps.entries()) {
+    const out = testInfo.outputPath(`seam-${k + 1}.wav`);
+    fs.writeFileSync(out, wav(rec, restart - RATE / 2, restart + RATE / 2));
+    await testInfo.attach(`seam-${k + 1}.wav`, { path: out, contentType: 'audio/wav' });
+  }
   console.log(JSON.stringify({ rest: { lengthMs: ms(rest.length), offGridMs: ms(rest.offGrid) }, wraps: report, elsewhere }));
 
   expect(wraps.length).toBe(3);
