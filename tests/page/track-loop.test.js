@@ -2,7 +2,7 @@
 // across its loop point: after a seek to the last seconds and on natural wraps.
 const fs = require('fs');
 const { test, expect, open } = require('./script-fixture');
-const { RATE, millisecondLevels, median, runsUnder, finalRest } = require('./track-measure');
+const { RATE, millisecondLevels, median, dips, finalRest } = require('./track-measure');
 
 // The recorder: an AudioWorklet that passes every sample it hears to the page in blocks, each with
 // the frame at which it was rendered, so the test can tell a missing block from silence.
@@ -244,28 +244,30 @@ test('the page\'s own <audio loop> wraps without a hole: the browser\'s silence 
   let sound = 0;
   while (Math.abs(rec[0][sound]) + Math.abs(rec[1][sound]) < 1e-6) sound++;
   const seekAt = seekFrame - first;
-  const stretches = [follow(rec, file, sound + RATE / 2, seekAt), follow(rec, file, seekAt + RATE, rec[0].length)];
+  // The first ends a little before the seek was asked for: the element may drop what it still
+  // had queued as soon as it is asked.
+  const stretches = [follow(rec, file, sound + RATE / 2, seekAt - RATE / 4), follow(rec, file, seekAt + RATE, rec[0].length)];
   const wraps = stretches.flatMap(s => s.wraps);
 
-  // The rule on the recorded samples: 1 ms levels against their median over the playback.
+  // The rule on the recorded samples: 1 ms levels against the second around them and against
+  // their median over the playback.
   const levels = millisecondLevels(rec);
   const played = [];
   for (const s of stretches) for (let i = s.begin; i < s.end; i += 44) played.push(levels[i]);
   const typical = median(played);
-  const dips = stretches.flatMap(s => runsUnder(levels, typical - 6, s.begin, s.end - 44))
-    .map(([a, b]) => [a, b + 43]).filter(([a, b]) => b - a > 5 * RATE / 1000);
-  // Per wrap: what the browser added, the dip around the wrap, and how quiet the rest is as heard.
+  const holes = stretches.flatMap(s => dips(levels, s.begin, s.end - 44, typical));
+  // Per wrap: what the browser added, the dip around the wrap, and how quiet it is as heard.
   const report = wraps.map(({ fileEnd, restart }) => {
     const restAt = fileEnd - n + rest.start;
-    const dip = dips.find(([a, b]) => b >= Math.min(restAt, fileEnd) && a <= restart);
+    const dip = holes.find(([a, b]) => b >= Math.min(restAt, fileEnd) && a <= restart);
     let loudest = -Infinity;
-    for (let i = restAt; i < restart - 44; i++) loudest = Math.max(loudest, levels[i]);
+    for (let i = Math.min(restAt, fileEnd) + 44; i < restart - 44; i++) loudest = Math.max(loudest, levels[i]);
     return { addedMs: ms(restart - fileEnd), dipMs: dip ? ms(dip[1] - dip[0]) : 0,
-      restHeardMs: ms(restart - restAt), restUnderMedianDb: Math.round(typical - loudest) };
+      restHeardMs: ms(restart - restAt), silenceUnderMedianDb: Math.round(typical - loudest) };
   });
   const inRest = ([a, b]) => wraps.some(({ fileEnd, restart }) =>
     a >= fileEnd - n + rest.start - 5 * RATE / 1000 && b <= restart + 5 * RATE / 1000);
-  const elsewhere = dips.filter(d => !inRest(d)).map(([a, b]) => ({ atS: Math.round(a / RATE * 1000) / 1000, ms: ms(b - a) }));
+  const elsewhere = holes.filter(d => !inRest(d)).map(([a, b]) => ({ atS: Math.round(a / RATE * 1000) / 1000, ms: ms(b - a) }));
   // Each seam as heard, half a second either side of the restart, beside the test's results.
   for (const [k, { restart }] of wraps.entries()) {
     const out = testInfo.outputPath(`seam-${k + 1}.wav`);
@@ -282,9 +284,10 @@ test('the page\'s own <audio loop> wraps without a hole: the browser\'s silence 
   for (const [k, w] of report.entries()) {
     // The browser adds at most 40 ms, and what it adds is silence like the rest's.
     expect.soft(w.addedMs, `wrap ${k + 1}: added by the browser, ms`).toBeLessThanOrEqual(40);
-    expect.soft(w.restUnderMedianDb, `wrap ${k + 1}: the rest as heard, dB under the median`).toBeGreaterThan(40);
+    expect.soft(w.silenceUnderMedianDb, `wrap ${k + 1}: the rest as heard, dB under the median`).toBeGreaterThan(40);
   }
   // No dip longer than 5 ms but the rest itself: every longer run of 1 ms levels more than 6 dB
-  // under the median lies within a wrap's rest and the browser's addition to it.
+  // under the second around it, or 20 dB under the median, lies within a wrap's rest and the
+  // browser's addition to it.
   expect.soft(elsewhere, 'dips longer than 5 ms outside the rests').toEqual([]);
 });

@@ -45,6 +45,43 @@ function bandPowers(channels, from, to, size, bands) {
   return sums.map(p => 10 * Math.log10(p + 1e-30));
 }
 
+// One channel through a band-pass from `low` to `high` Hz: two second-order high-passes and two
+// low-passes (Butterworth sections, the cookbook's biquads), 24 dB an octave either side.
+function bandPass(x, low, high) {
+  const section = (input, type, f0) => {
+    const w = 2 * Math.PI * f0 / RATE, c = Math.cos(w), alpha = Math.sin(w) / Math.SQRT2;
+    const b0 = type === 'low' ? (1 - c) / 2 : (1 + c) / 2, b1 = type === 'low' ? 1 - c : -(1 + c);
+    const a0 = 1 + alpha, a1 = -2 * c, a2 = 1 - alpha;
+    const y = new Float64Array(input.length);
+    let x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    for (let i = 0; i < input.length; i++) {
+      const v = (b0 * input[i] + b1 * x1 + b0 * x2 - a1 * y1 - a2 * y2) / a0;
+      x2 = x1; x1 = input[i]; y2 = y1; y1 = v; y[i] = v;
+    }
+    return y;
+  };
+  return section(section(section(section(x, 'high', low), 'high', low), 'low', high), 'low', high);
+}
+
+// A 16-bit PCM or 32-bit float WAV file as an array of channels.
+function readWav(bytes) {
+  let at = 12, format, data;
+  while (at + 8 <= bytes.length) {
+    const id = bytes.toString('latin1', at, at + 4), size = bytes.readUInt32LE(at + 4);
+    if (id === 'fmt ') format = { code: bytes.readUInt16LE(at + 8), channels: bytes.readUInt16LE(at + 10), bits: bytes.readUInt16LE(at + 22) };
+    if (id === 'data') data = bytes.subarray(at + 8, at + 8 + size);
+    at += 8 + size + (size & 1);
+  }
+  const width = format.bits / 8, n = data.length / (format.channels * width);
+  const channels = Array.from({ length: format.channels }, () => new Float32Array(n));
+  for (let i = 0; i < n; i++)
+    for (let c = 0; c < format.channels; c++) {
+      const o = (i * format.channels + c) * width;
+      channels[c][i] = format.code === 3 ? data.readFloatLE(o) : data.readInt16LE(o) / 32767;
+    }
+  return channels;
+}
+
 // Mean power of every channel over [from, to), in dB.
 function level(channels, from, to) {
   let sum = 0;
@@ -87,6 +124,25 @@ function runsUnder(levels, threshold, from = 0, to = levels.length) {
   return runs;
 }
 
+// Dips in [from, to) of `levels` (millisecondLevels) longer than 5 ms, as [start, end) sample
+// spans: runs more than 6 dB under the median of the second around them (what a listener hears as
+// a hole in the music) or more than 20 dB under `typical`, the median of the whole.
+function dips(levels, from, to, typical) {
+  const grid = 441, radius = RATE / 2;
+  const local = [];
+  for (let c = from; c < to; c += grid) {
+    const around = [];
+    for (let i = Math.max(from, c - radius); i < Math.min(to, c + radius); i += 44) around.push(levels[i]);
+    local.push(median(around));
+  }
+  const floor = new Float64Array(to - from);
+  for (let i = from; i < to; i++) floor[i - from] = Math.max(local[Math.floor((i - from) / grid)] - 6, typical - 20);
+  const shifted = new Float64Array(to - from);
+  for (let i = from; i < to; i++) shifted[i - from] = levels[i] - floor[i - from];
+  // A run of low windows [a, b) covers the samples [a, b + 43).
+  return runsUnder(shifted, 0).map(([a, b]) => [from + a, from + b + 43]).filter(([a, b]) => b - a > 5 * RATE / 1000);
+}
+
 // The silence the loop ends on: the last run of 1 ms levels more than 40 dB under the median
 // that reaches the final sample, with how far its start lies from the nearest sixteenth.
 function finalRest(channels) {
@@ -99,4 +155,4 @@ function finalRest(channels) {
   return { start, length: n - start, median: typical, sixteenth, offGrid: start - sixteenth * SIXTEENTH };
 }
 
-module.exports = { RATE, LOOP_SAMPLES, SIXTEENTH, fft, bandPowers, level, millisecondLevels, median, runsUnder, finalRest };
+module.exports = { RATE, LOOP_SAMPLES, SIXTEENTH, fft, bandPowers, bandPass, readWav, level, millisecondLevels, median, runsUnder, dips, finalRest };
