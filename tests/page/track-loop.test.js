@@ -52,7 +52,6 @@ async function startRecorder(page) {
     ctx.createMediaElementSource(document.getElementById('track')).connect(node);
     node.connect(ctx.destination);
     await ctx.resume();
-    window.__ctx = ctx;
     window.__frame = () => Math.round(ctx.currentTime * ctx.sampleRate);
   }, RECORDER);
 }
@@ -274,7 +273,9 @@ test('the page\'s own <audio loop> wraps without a hole: the browser\'s silence 
     fs.writeFileSync(out, wav(rec, restart - RATE / 2, restart + RATE / 2));
     await testInfo.attach(`seam-${k + 1}.wav`, { path: out, contentType: 'audio/wav' });
   }
-  console.log(JSON.stringify({ rest: { lengthMs: ms(rest.length), offGridMs: ms(rest.offGrid) }, wraps: report, elsewhere }));
+  const figures = { rest: { lengthMs: ms(rest.length), offGridMs: ms(rest.offGrid) }, wraps: report, elsewhere };
+  fs.writeFileSync(testInfo.outputPath('figures.json'), JSON.stringify(figures, null, 1));
+  await testInfo.attach('figures.json', { path: testInfo.outputPath('figures.json'), contentType: 'application/json' });
 
   expect(wraps.length).toBe(3);
   // The file ends on a rest that the music means: 60-200 ms of silence, starting on a sixteenth.

@@ -166,9 +166,10 @@ int64_t stepAt(double step) {
 }
 
 // The stop: from the last sixteenth of bar 16 to the end of the loop nothing sounds. Everything
-// struck before it is cut over the last 2 ms before it.
+// struck before it is cut over the last 6 ms before it: tight, and smooth enough that the
+// encoder's noise after the cut stays 50 dB under the music.
 const int64_t kStop = stepAt(255);
-constexpr int kCut = kRate / 500;
+constexpr int kCut = kRate * 6 / 1000;
 
 // The stop that ends a sound struck at `start` (unwrapped): the first one after it. A sound
 // struck inside the rest ends at once.
