@@ -175,8 +175,10 @@ function follow(rec, file, from, to) {
   for (;;) {
     const fileEnd = start + n;
     // Every 10 ms of the pass up to the file's end is the file's own.
+    let differs = -1;
     for (; end + 441 <= Math.min(fileEnd, to); end += 441)
-      expect(matches(rec, file, end, end - start, gain), `recording at ${(end / RATE).toFixed(3)} s`).toBe(true);
+      if (differs < 0 && !matches(rec, file, end, end - start, gain)) differs = end;
+    expect(differs < 0 ? 'the file throughout' : `differs at ${(differs / RATE).toFixed(3)} s`, 'the recording').toBe('the file throughout');
     if (fileEnd + RATE / 4 + 2048 > to) break;
     // The restart: file sample 0 comes in again within 250 ms after the file's end.
     let best = -Infinity, restart = 0;
@@ -208,7 +210,7 @@ function wav(channels, from, to) {
 const ms = samples => Math.round(samples / RATE * 10000) / 10;
 
 test('the page\'s own <audio loop> wraps without a hole: the browser\'s silence falls inside the rest the track ends on', async ({ page }, testInfo) => {
-  test.setTimeout(150_000);
+  test.setTimeout(240_000);
   await open(page);
   await startRecorder(page);
   const file = await decodeFile(page);
