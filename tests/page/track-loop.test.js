@@ -63,7 +63,7 @@ async function takeRecording(page) {
     const blocks = window.__blocks.slice(1);
     const size = blocks[0].l.length;
     blocks.forEach((b, k) => {
-      if (b.frame !== blocks[0].frame + k * size) throw new Error(`recorder block ${k} missing: ` + blocks.slice(0, 12).map(b => b.frame).join(' '));
+      if (b.frame !== blocks[0].frame + k * size) throw new Error(`the recorder lost the block before frame ${b.frame}`);
     });
     const all = new Float32Array(2 * size * blocks.length);
     blocks.forEach((b, k) => { all.set(b.l, 2 * k * size); all.set(b.r, (2 * k + 1) * size); });
@@ -75,7 +75,7 @@ async function takeRecording(page) {
     return { first: blocks[0].frame, frames: size, b64: url.slice(url.indexOf(',') + 1) };
   });
   const raw = Buffer.from(b64, 'base64');
-  const all = new Float32Array(raw.buffer, raw.byteOffset, raw.length / 4);
+  const all = new Float32Array(raw.buffer.slice(raw.byteOffset, raw.byteOffset + raw.length));
   const count = all.length / (2 * frames);
   const left = new Float32Array(count * frames), right = new Float32Array(count * frames);
   for (let k = 0; k < count; k++) {
