@@ -116,12 +116,17 @@ test.describe('byte form', () => {
     const mp3 = fs.readFileSync(ASSETS.TRACK.file);
     expect(mp3.subarray(0, 4).toString('latin1')).toBe('ID3\x04');
     const tagEnd = 10 + ((mp3[6] << 21) | (mp3[7] << 14) | (mp3[8] << 7) | mp3[9]);
-    // First frame header: sync, MPEG-1 Layer III, 160 kbit/s, 44,100 Hz, stereo (not joint, not mono).
+    // First frame header (the encoder's info frame, which carries the delay and padding that a
+    // gapless decoder trims): sync, MPEG-1 Layer III, a real bit rate (neither free nor invalid),
+    // 44,100 Hz, joint stereo.
     expect(mp3[tagEnd]).toBe(0xff);
     expect(mp3[tagEnd + 1] & 0xfe).toBe(0xfa);
-    expect(mp3[tagEnd + 2] >> 4).toBe(10);
+    expect(mp3[tagEnd + 2] >> 4).toBeGreaterThan(0);
+    expect(mp3[tagEnd + 2] >> 4).toBeLessThan(15);
     expect((mp3[tagEnd + 2] >> 2) & 3).toBe(0);
-    expect(mp3[tagEnd + 3] >> 6).toBe(0);
+    expect(mp3[tagEnd + 3] >> 6).toBe(1);
+    const side = tagEnd + 4 + 32;  // MPEG-1 stereo side information is 32 bytes
+    expect(mp3.subarray(side, side + 4).toString('latin1')).toMatch(/^(Xing|Info)$/);
     expect(fs.statSync(ASSETS.FONT.file).size).toBe(87600);
   });
 

@@ -1,15 +1,24 @@
-// The music track as committed: its MP3 stream, Chromium's and ffmpeg's decode of it, how it
-// loops, and how loud and bright it plays.
+// The music track as committed: its MP3 stream and what the sources make of it, Chromium's and
+// ffmpeg's decode of it, the rest it loops on, and how it is mixed, how loud and bright it plays.
+// The loop as the page's own element plays it is in track-loop.test.js.
 const fs = require('fs');
+const os = require('os');
 const path = require('path');
 const { spawnSync } = require('child_process');
 const { test, expect } = require('@playwright/test');
+const { pagePath } = require('./env');
+const {
+  RATE, LOOP_SAMPLES, SIXTEENTH, bandPowers, bandPass, readWav, level, millisecondLevels, median, dips, finalRest,
+} = require('./track-measure');
 
-const trackFile = path.resolve(__dirname, '../../page/assets/track.mp3');
-const LOOP_SAMPLES = 40 * 44100;
+const root = path.resolve(__dirname, '../..');
+const trackFile = path.join(root, 'page/assets/track.mp3');
+// The synthesiser and the tagger, built with the page in the same build tree.
+const toolDir = path.resolve(path.dirname(pagePath), '../page/assets');
 const BITRATES = [0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320];
+const CHANNELS = ['left', 'right'];
 
-// Splits the file into its ID3 tag, its info frame and its audio frame headers.
+// Splits the file into its ID3 tag and its frame headers.
 function parse(bytes) {
   const tagSize = 10 + ((bytes[6] << 21) | (bytes[7] << 14) | (bytes[8] << 7) | bytes[9]);
   const frames = [];
@@ -44,21 +53,24 @@ test.describe('the MP3 stream', () => {
     expect(ids).not.toContain('TPE1');
   });
 
-  test('is one run of MPEG-1 Layer III frames at 160 kbit/s, 44,100 Hz, stereo, to the last byte', () => {
+  test('is one run of MPEG-1 Layer III frames, 44,100 Hz joint stereo, to the last byte, under 1.1 MB', () => {
     expect(rest).toBe(0);
-    const kinds = new Set(frames.map(f => `${f.version}/${f.layer}/${f.kbps}/${f.rate}/${f.mode}`));
-    expect([...kinds]).toEqual(['3/1/160/44100/0']);
-    expect(bytes.length).toBeGreaterThan(700_000);
-    expect(bytes.length).toBeLessThan(900_000);
+    const kinds = new Set(frames.map(f => `${f.version}/${f.layer}/${f.rate}/${f.mode}`));
+    expect([...kinds]).toEqual(['3/1/44100/1']);
+    expect(bytes.length).toBeLessThan(1_100_000);
+    // The bits go where the hats are: well above the 160 kbit/s that smeared them.
+    const audio = frames.slice(1), bits = audio.reduce((sum, f) => sum + 8 * f.length, 0);
+    expect(bits / (audio.length * 1152 / RATE) / 1000).toBeGreaterThan(200);
   });
 
   test('its info frame gives the encoder delay and padding that leave exactly 40 s of audio', () => {
     const first = bytes.subarray(frames[0].at, frames[0].at + frames[0].length);
-    const info = first.indexOf('Info');
+    const info = Math.max(first.indexOf('Xing'), first.indexOf('Info'));
     const lame = first.indexOf('LAME');
     expect(info).toBeGreaterThan(0);
     expect(lame).toBeGreaterThan(info);
     const audioFrames = frames.length - 1;
+    expect(first.readUInt32BE(info + 4) & 1, 'the frame count is given').toBe(1);
     expect(first.readUInt32BE(info + 8)).toBe(audioFrames);
     const d = first.subarray(lame + 21, lame + 24);
     const delay = (d[0] << 4) | (d[1] >> 4);
@@ -67,61 +79,51 @@ test.describe('the MP3 stream', () => {
   });
 });
 
-// Chromium's decoder, on the file as the page inlines it.
+// Chromium's decoder, on the file as the page inlines it: its length, rate and channels.
 async function decode(page) {
   await page.goto('about:blank');
-  return page.evaluate(async (b64) => {
-    const data = await (await fetch('data:audio/mpeg;base64,' + b64)).arrayBuffer();
+  const { length, rate, b64 } = await page.evaluate(async (mp3) => {
+    const data = await (await fetch('data:audio/mpeg;base64,' + mp3)).arrayBuffer();
     const buffer = await new OfflineAudioContext(2, 44100, 44100).decodeAudioData(data);
-    const n = buffer.length;
-    const out = { length: n, channels: buffer.numberOfChannels, rate: buffer.sampleRate, seam: [], steps: [] };
-    const level = (x, from, to) => {
-      let sum = 0;
-      for (let i = from; i < to; i++) sum += x[(i + n) % n] ** 2;
-      return 10 * Math.log10(sum / (to - from));
-    };
-    for (let c = 0; c < buffer.numberOfChannels; c++) {
-      const x = buffer.getChannelData(c);
-      const steps = [];
-      for (let i = 1; i < n; i++) steps.push(Math.abs(x[i] - x[i - 1]));
-      steps.sort((a, b) => a - b);
-      out.seam.push({
-        step: Math.abs(x[0] - x[n - 1]),
-        median: steps[n >> 1],
-        // The loudest sample of the first and last 1,105 samples: an untrimmed encoder delay
-        // or padding would leave them silent.
-        headPeak: Math.max(...Array.from(x.subarray(0, 1105), Math.abs)),
-        tailPeak: Math.max(...Array.from(x.subarray(n - 1105), Math.abs)),
-        lastFiveMs: level(x, n - 220, n),
-        firstHalfMs: level(x, 0, 22),
-        whole: level(x, 0, n),
-      });
-    }
-    return out;
+    const all = new Float32Array(buffer.numberOfChannels * buffer.length);
+    for (let c = 0; c < buffer.numberOfChannels; c++) all.set(buffer.getChannelData(c), c * buffer.length);
+    const url = await new Promise((done) => {
+      const reader = new FileReader();
+      reader.onload = () => done(reader.result);
+      reader.readAsDataURL(new Blob([all.buffer]));
+    });
+    return { length: buffer.length, rate: buffer.sampleRate, b64: url.slice(url.indexOf(',') + 1) };
   }, fs.readFileSync(trackFile).toString('base64'));
+  const raw = Buffer.from(b64, 'base64');
+  const all = new Float32Array(raw.buffer.slice(raw.byteOffset, raw.byteOffset + raw.length));
+  const channels = [];
+  for (let at = 0; at < all.length; at += length) channels.push(all.subarray(at, at + length));
+  return { length, rate, channels };
 }
 
 test.describe('in Chromium', () => {
-  test('decodes to exactly the 40 s loop: delay and padding trimmed, no silence at either end', async ({ page }) => {
+  test('decodes to exactly the 40 s loop in two channels that differ where the mix pans', async ({ page }) => {
     const d = await decode(page);
-    expect({ length: d.length, channels: d.channels, rate: d.rate }).toEqual({ length: LOOP_SAMPLES, channels: 2, rate: 44100 });
-    for (const ch of d.seam) {
-      expect(ch.headPeak).toBeGreaterThan(0.01);
-      expect(ch.tailPeak).toBeGreaterThan(0.0005);
-      expect(ch.whole).toBeGreaterThan(-20);
-    }
+    expect({ length: d.length, channels: d.channels.length, rate: d.rate }).toEqual({ length: LOOP_SAMPLES, channels: 2, rate: 44100 });
+    const [l, r] = d.channels;
+    const side = Float32Array.from(l, (v, i) => v - r[i]);
+    expect(level([side], 0, LOOP_SAMPLES) - level([l], 0, LOOP_SAMPLES)).toBeGreaterThan(-12);
   });
 
-  test('runs from its last sample into its first without a step, in a whisper', async ({ page }) => {
+  test('ends on a dry rest of 60-200 ms on a sixteenth, and plays at full level up to it and from the downbeat', async ({ page }) => {
     const d = await decode(page);
-    for (const ch of d.seam) {
-      // Played end to start, the step is no bigger than an ordinary one inside the music.
-      expect(ch.step).toBeLessThan(ch.median);
-      // <audio loop> restarts after 10-40 ms of silence of its own: the music has faded out by
-      // the last 5 ms and the edge it restarts on is quiet enough, so neither the dropout nor
-      // a click is heard.
-      expect(ch.lastFiveMs).toBeLessThan(ch.whole - 30);
-      expect(ch.firstHalfMs).toBeLessThan(ch.whole - 30);
+    for (const [c, name] of CHANNELS.entries()) {
+      const x = [d.channels[c]];
+      const rest = finalRest(x);
+      expect(rest.length / RATE * 1000, `${name}: the rest, ms`).toBeGreaterThanOrEqual(60);
+      expect(rest.length / RATE * 1000, `${name}: the rest, ms`).toBeLessThanOrEqual(200);
+      // It starts on the grid of the 16 bars (a sixteenth is 6,890.6 samples), within 3 ms.
+      expect(Math.abs(rest.offGrid), `${name}: the rest's start from its sixteenth, samples`).toBeLessThanOrEqual(132);
+      // No fade on either side of it: the music runs at full level into the stop, and the
+      // downbeat after it (kick and crash) opens the file at full level.
+      const typical = rest.median;
+      expect(level(x, rest.start - 1323, rest.start - 132), `${name}: the 27 ms before the stop`).toBeGreaterThan(typical - 6);
+      expect(level(x, 0, 441), `${name}: the first 10 ms`).toBeGreaterThan(typical);
     }
   });
 
@@ -168,7 +170,7 @@ function decodeWithFfmpeg() {
     { maxBuffer: 64 << 20 });
   if (run.status !== 0) throw new Error(`ffmpeg: ${run.stderr}`);
   const n = run.stdout.length / 8;
-  const left = new Float64Array(n), right = new Float64Array(n);
+  const left = new Float32Array(n), right = new Float32Array(n);
   for (let i = 0; i < n; i++) {
     left[i] = run.stdout.readFloatLE(8 * i);
     right[i] = run.stdout.readFloatLE(8 * i + 4);
@@ -176,99 +178,196 @@ function decodeWithFfmpeg() {
   return [left, right];
 }
 
-// EBU R128 figures from ffmpeg's ebur128 filter: integrated loudness, range and true peak.
-function ebur128() {
-  const run = spawnSync('ffmpeg', ['-hide_banner', '-nostats', '-i', trackFile, '-af', 'ebur128=peak=true', '-f', 'null', '-'],
+// EBU R128 figures from ffmpeg's ebur128 filter over [from, to) seconds: integrated loudness,
+// range and true peak.
+function ebur128(from = 0, to = 40) {
+  const run = spawnSync('ffmpeg', ['-hide_banner', '-nostats', '-i', trackFile, '-af', `atrim=${from}:${to},ebur128=peak=true`, '-f', 'null', '-'],
     { encoding: 'utf8' });
   const summary = run.stderr.slice(run.stderr.lastIndexOf('Summary:'));
   const value = re => Number((summary.match(re) || [])[1]);
   return { integrated: value(/I:\s+(-?[\d.]+) LUFS/), range: value(/LRA:\s+(-?[\d.]+) LU/), truePeak: value(/Peak:\s+(-?[\d.]+) dBFS/) };
 }
 
-function fft(re, im) {
-  const n = re.length;
-  for (let i = 1, j = 0; i < n; i++) {
-    let bit = n >> 1;
-    for (; j & bit; bit >>= 1) j ^= bit;
-    j ^= bit;
-    if (i < j) { [re[i], re[j]] = [re[j], re[i]]; [im[i], im[j]] = [im[j], im[i]]; }
-  }
-  for (let len = 2; len <= n; len <<= 1) {
-    const half = len >> 1, step = -2 * Math.PI / len;
-    for (let i = 0; i < n; i += len)
-      for (let k = 0; k < half; k++) {
-        const wr = Math.cos(step * k), wi = Math.sin(step * k);
-        const a = i + k, b = a + half;
-        const tr = re[b] * wr - im[b] * wi, ti = re[b] * wi + im[b] * wr;
-        re[b] = re[a] - tr; im[b] = im[a] - ti;
-        re[a] += tr; im[a] += ti;
-      }
-  }
-}
-
-// Mean power in each of `bands` ([low, high) in Hz) over [from, to), from Hann-windowed frames
-// of `size` samples at half overlap, both channels.
-function bandPowers(channels, from, to, size, bands) {
-  const sums = bands.map(() => 0);
-  for (let at = from; at + size <= to; at += size / 2)
-    for (const x of channels) {
-      const re = new Float64Array(size), im = new Float64Array(size);
-      for (let i = 0; i < size; i++) re[i] = x[at + i] * (0.5 - 0.5 * Math.cos(2 * Math.PI * i / size));
-      fft(re, im);
-      for (let k = 1; k < size / 2; k++) {
-        const f = k * 44100 / size, p = re[k] * re[k] + im[k] * im[k];
-        bands.forEach(([low, high], b) => { if (f >= low && f < high) sums[b] += p; });
-      }
-    }
-  return sums.map(p => 10 * Math.log10(p));
-}
-
-const dbLevel = (channels, from, to) => {
-  let sum = 0;
-  for (const x of channels) for (let i = from; i < to; i++) sum += x[i] * x[i];
-  return 10 * Math.log10(sum / (channels.length * (to - from)));
-};
-const median = values => {
-  const v = [...values].sort((a, b) => a - b), m = v.length >> 1;
-  return v.length % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
-};
 const third = fc => [fc * 2 ** (-1 / 6), fc * 2 ** (1 / 6)];
+const HALF = LOOP_SAMPLES / 2;
 
 test.describe('decoded by ffmpeg', () => {
-  test('plays at app loudness, under the true-peak ceiling, with a top that is bright but not harsh', () => {
+  test('plays at app loudness, under the true-peak ceiling, with a top that is bright but not harsh in each channel', () => {
     const r = ebur128();
     expect(r.integrated).toBeGreaterThanOrEqual(-16);
     expect(r.integrated).toBeLessThanOrEqual(-13);
     expect(r.truePeak).toBeLessThanOrEqual(-1);
     // Third-octave bands against 1 kHz (pink noise is level on this scale).
-    const x = ffmpegDecode();
-    const [k1, k4, k8] = bandPowers(x, 0, x[0].length, 8192, [third(1000), third(4000), third(8000)]);
-    // Not muffled: at most 6 dB an octave down above 1 kHz...
-    expect(k4 - k1).toBeGreaterThanOrEqual(-12);
-    expect(k8 - k1).toBeGreaterThanOrEqual(-18);
-    // ...nor fizzy: at least 3 dB an octave down, where a produced mix falls about 4-5.
-    expect(k4 - k1).toBeLessThanOrEqual(-6);
-    expect(k8 - k1).toBeLessThanOrEqual(-9);
+    for (const [c, name] of CHANNELS.entries()) {
+      const x = [ffmpegDecode()[c]];
+      const [k1, k4, k8] = bandPowers(x, 0, LOOP_SAMPLES, 8192, [third(1000), third(4000), third(8000)]);
+      // Not muffled: at most 6 dB an octave down above 1 kHz...
+      expect(k4 - k1, `${name}: 4 kHz`).toBeGreaterThanOrEqual(-12);
+      expect(k8 - k1, `${name}: 8 kHz`).toBeGreaterThanOrEqual(-18);
+      // ...nor fizzy: at least 3 dB an octave down, where a produced mix falls about 4-5.
+      expect(k4 - k1, `${name}: 4 kHz`).toBeLessThanOrEqual(-6);
+      expect(k8 - k1, `${name}: 8 kHz`).toBeLessThanOrEqual(-9);
+    }
   });
 
-  test('loops as a section of a song: no hole before the seam, the full band from the top', () => {
-    const x = ffmpegDecode(), n = x[0].length, window = 4410;
-    expect(n).toBe(LOOP_SAMPLES);
-    // 100 ms levels: none in the last second, but for the final 60 ms (where a fade may meet the
-    // browser's own silence at the wrap), falls more than 20 dB under the track's median.
-    const levels = [];
-    for (let at = 0; at + window <= n; at += window) levels.push(dbLevel(x, at, at + window));
-    const typical = median(levels);
-    for (let at = n - 44100; at + window <= n - 2646; at += 441)
-      expect(dbLevel(x, at, at + window), `100 ms from ${((at - n) / 44100).toFixed(2)} s`).toBeGreaterThan(typical - 20);
-    // The first bar is like any other: bass and kick, the middle and the high end (drums,
-    // cymbals, the top of the melody) each within 4 dB of the median 2.5 s stretch.
+  test('has no hole in the music: no dip longer than 5 ms anywhere before the rest', () => {
+    const x = ffmpegDecode(), levels = millisecondLevels(x), rest = finalRest(x);
+    const found = dips(levels, 0, rest.start - 44, rest.median).map(([a, b]) => `${(a / RATE).toFixed(3)} s: ${((b - a) / RATE * 1000).toFixed(1)} ms`);
+    expect(found).toEqual([]);
+  });
+
+  test('the first bar is like the other bars of its half: bass and kick, the middle and the high end', () => {
+    // No fade-in and no thin start: each band of the first 2.5 s within 4 dB of the median
+    // 2.5 s stretch of bars 1-8.
+    const x = ffmpegDecode();
     const bands = [[40, 200], [200, 2000], [2000, 10000]];
     const stretches = [];
-    for (let k = 0; k < 16; k++) stretches.push(bandPowers(x, k * n / 16, (k + 1) * n / 16, 2048, bands));
+    for (let k = 0; k < 8; k++) stretches.push(bandPowers(x, k * LOOP_SAMPLES / 16, (k + 1) * LOOP_SAMPLES / 16, 2048, bands));
     bands.forEach(([low, high], b) => {
-      const typicalBand = median(stretches.map(s => s[b]));
-      expect(Math.abs(stretches[0][b] - typicalBand), `${low}-${high} Hz in the first 2.5 s`).toBeLessThanOrEqual(4);
+      const typical = median(stretches.map(s => s[b]));
+      expect(Math.abs(stretches[0][b] - typical), `${low}-${high} Hz in the first 2.5 s`).toBeLessThanOrEqual(4);
     });
+  });
+
+  test('bars 9-16 lift over bars 1-8: at least 2.5 dB louder, wider and brighter', () => {
+    const x = ffmpegDecode();
+    const halves = [ebur128(0, 20).integrated, ebur128(20, 40).integrated];
+    expect(halves[1] - halves[0], 'loudness, LU').toBeGreaterThanOrEqual(2.5);
+    for (const [c, name] of CHANNELS.entries())
+      expect(level([x[c]], HALF, LOOP_SAMPLES) - level([x[c]], 0, HALF), `${name}: level, dB`).toBeGreaterThanOrEqual(2.5);
+    // Wider: the side (left minus right) against the middle.
+    const mid = Float32Array.from(x[0], (v, i) => (v + x[1][i]) / 2), side = Float32Array.from(x[0], (v, i) => (v - x[1][i]) / 2);
+    const width = (from, to) => level([side], from, to) - level([mid], from, to);
+    expect(width(HALF, LOOP_SAMPLES) - width(0, HALF), 'side against middle, dB').toBeGreaterThanOrEqual(2);
+    // Brighter: more of the power above 4 kHz.
+    const top = (from, to) => { const [all, high] = bandPowers(x, from, to, 4096, [[20, 20000], [4000, 20000]]); return high - all; };
+    expect(top(HALF, LOOP_SAMPLES) - top(0, HALF), 'share above 4 kHz, dB').toBeGreaterThanOrEqual(1);
+  });
+});
+
+// The synthesiser's own render: the mix as PCM and each mixer channel as a stem, in a folder of
+// its own, once per worker.
+let rendered;
+function render() {
+  if (rendered) return rendered;
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vexmoor-track-'));
+  process.on('exit', () => fs.rmSync(dir, { recursive: true, force: true }));
+  const tool = path.join(toolDir, 'tracksynth');
+  fs.mkdirSync(path.join(dir, 'stems'));
+  for (const args of [[path.join(dir, 'track.wav')], [path.join(dir, 'mix.wav'), path.join(dir, 'stems')]]) {
+    const run = spawnSync(tool, args, { encoding: 'utf8' });
+    if (run.status !== 0) throw new Error(`${tool}: ${run.error || run.stderr}`);
+  }
+  const stems = {};
+  for (const file of fs.readdirSync(path.join(dir, 'stems'))) stems[path.basename(file, '.wav')] = readWav(fs.readFileSync(path.join(dir, 'stems', file)));
+  rendered = { dir, wav: path.join(dir, 'track.wav'), mix: readWav(fs.readFileSync(path.join(dir, 'track.wav'))), stems };
+  return rendered;
+}
+
+// The kick's onsets: the sixteenths where the kick stem jumps out of what it was playing.
+function kickOnsets(kick) {
+  const onsets = [];
+  for (let k = 0; k < 256; k++) {
+    const at = Math.round(k * SIXTEENTH);
+    if (level(kick, at, at + 441) > level(kick, Math.max(0, at - 441), at) + 10) onsets.push(at);
+  }
+  return onsets;
+}
+
+const sum = values => values.reduce((a, b) => a + b, 0);
+const db = power => 10 * Math.log10(power + 1e-30);
+const power = (channels, from, to) => {
+  let total = 0;
+  for (const x of channels) for (let i = Math.max(0, from); i < Math.min(x.length, to); i++) total += x[i] * x[i];
+  return total;
+};
+
+test.describe('the mix, as the synthesiser renders it', () => {
+  // One render per worker, shared by these tests in order.
+  test.describe.configure({ mode: 'default' });
+
+  test('the committed track.mp3 is what the synthesiser, lame and id3v24 make of the sources, byte for byte', () => {
+    const { dir, wav } = render();
+    // Rendering with stems writes the same mix.
+    expect(fs.readFileSync(path.join(dir, 'mix.wav')).equals(fs.readFileSync(wav))).toBe(true);
+    // The encoder's options as the build rule gives them.
+    const rule = fs.readFileSync(path.join(root, 'page/assets/CMakeLists.txt'), 'utf8');
+    const options = rule.match(/COMMAND \$\{LAME\} (.*) \$\{TRACK_BIN\}\/track\.wav/)[1].split(' ');
+    const encoded = path.join(dir, 'track.lame.mp3'), tagged = path.join(dir, 'track.mp3');
+    for (const [tool, args] of [['lame', [...options, wav, encoded]], [path.join(toolDir, 'id3v24'), [encoded, tagged]]]) {
+      const run = spawnSync(tool, args, { encoding: 'utf8' });
+      expect(run.status, `${tool}: ${run.stderr}`).toBe(0);
+    }
+    expect(fs.readFileSync(tagged).equals(fs.readFileSync(trackFile)), 'the committed track.mp3 against a fresh render').toBe(true);
+  });
+
+  test('the stems add up to the mix', () => {
+    const { mix, stems } = render();
+    expect(Object.keys(stems)).toEqual(expect.arrayContaining(['kick', 'snare', 'clap', 'bass', 'pads', 'lead', 'reverb']));
+    let worst = 0;
+    for (const c of [0, 1])
+      for (let i = 0; i < LOOP_SAMPLES; i++) {
+        let total = 0;
+        for (const name in stems) total += stems[name][c][i];
+        worst = Math.max(worst, Math.abs(total - mix[c][i]));
+      }
+    // Within the mix's own rounding to 16 bits.
+    expect(worst * 32767).toBeLessThan(1);
+  });
+
+  test('the encoder\'s error from 10 to 16 kHz stays 12 dB under the signal in each channel', () => {
+    const { mix } = render(), x = ffmpegDecode();
+    for (const [c, name] of CHANNELS.entries()) {
+      const error = Float32Array.from(x[c], (v, i) => v - mix[c][i]);
+      const [signal] = bandPowers([mix[c]], 0, LOOP_SAMPLES, 4096, [[10000, 16000]]);
+      const [noise] = bandPowers([error], 0, LOOP_SAMPLES, 4096, [[10000, 16000]]);
+      expect(signal - noise, `${name}, dB`).toBeGreaterThanOrEqual(12);
+    }
+  });
+
+  test('the kick clicks in 2-5 kHz, on its own and in the mix at every onset', () => {
+    const { mix, stems } = render();
+    const [all, click] = bandPowers(stems.kick, 0, LOOP_SAMPLES, 4096, [[20, 20000], [2000, 5000]]);
+    expect(click - all, 'the kick\'s share in 2-5 kHz, dB').toBeGreaterThanOrEqual(-24);
+    const onsets = kickOnsets(stems.kick);
+    expect(onsets.length).toBeGreaterThanOrEqual(40);
+    // On small speakers this is the kick: the mix's 2-5 kHz jumps in the 10 ms after each onset
+    // over the 20 ms before it.
+    const band = mix.map(x => bandPass(x, 2000, 5000));
+    const jumps = onsets.map(at => db(power(band, at, at + 441)) - db(power(band, at - 1323, at - 441) / 2)).sort((a, b) => a - b);
+    expect(median(jumps), 'median jump, dB').toBeGreaterThanOrEqual(6);
+    expect(jumps[0], 'smallest jump, dB').toBeGreaterThanOrEqual(3);
+  });
+
+  test('the bass steps aside under the kick, so every onset stands clear in 45-75 Hz', () => {
+    const { mix, stems } = render();
+    const onsets = kickOnsets(stems.kick), window = Math.round(0.06 * RATE);
+    expect(onsets.length).toBeGreaterThanOrEqual(40);
+    const low = channels => channels.map(x => bandPass(x, 45, 75));
+    const kick = low(stems.kick), bass = low(stems.bass), all = low(mix);
+    // In the kick's first 120 ms its low end is far over the bass's.
+    const kickOverBass = db(sum(onsets.map(at => power(kick, at, at + 2 * window)))) - db(sum(onsets.map(at => power(bass, at, at + 2 * window))));
+    expect(kickOverBass, 'kick over bass, dB').toBeGreaterThanOrEqual(15);
+    // In the mix, the 60 ms after each onset stand out of the 60 ms before it.
+    const rises = onsets.map(at => db(power(all, at, at + window)) - db(power(all, at - window, at))).sort((a, b) => a - b);
+    expect(rises[0], 'smallest rise, dB').toBeGreaterThanOrEqual(3);
+    expect(db(sum(onsets.map(at => power(all, at, at + window)))) - db(sum(onsets.map(at => power(all, at - window, at)))), 'rise over all onsets, dB').toBeGreaterThanOrEqual(8);
+  });
+
+  test('the snare\'s crack sits within 6 dB of its 100-500 Hz body', () => {
+    const { stems } = render();
+    for (const [c, name] of CHANNELS.entries()) {
+      const [body, ...cracks] = bandPowers([stems.snare[c]], 0, LOOP_SAMPLES, 4096, [[100, 500], [2000, 5000], [2000, 8000], [3000, 8000]]);
+      for (const crack of cracks) expect(Math.abs(crack - body), `${name}`).toBeLessThanOrEqual(6);
+    }
+  });
+
+  test('bars 9-16 bring in voices that bars 1-8 do not have, and keep every voice of bars 1-8', () => {
+    const { stems } = render();
+    const sounds = (x, from, to) => level(x, from, to) > -70;
+    const verse = Object.keys(stems).filter(name => sounds(stems[name], 0, HALF));
+    const lift = Object.keys(stems).filter(name => sounds(stems[name], HALF, LOOP_SAMPLES));
+    expect(lift).toEqual(expect.arrayContaining(verse));
+    expect(lift.filter(name => !verse.includes(name))).toEqual(expect.arrayContaining(['clap', 'riser']));
   });
 });

@@ -349,6 +349,7 @@ concurrent)
   trace_temporaries
   slowed=(strace -f -qq -P "$page_host" "${temporaries[@]}" -e trace="$WRITE_CALLS"
           -e inject="$WRITE_CALLS":delay_enter=1000000 -o)
+  raced=0
   for round in $(seq "$1"); do
     slow=$([ $((round % 2)) = 0 ] && echo yes)
     rm -rf "$folder_host" "$stand_in".*.cmdline
@@ -393,12 +394,16 @@ concurrent)
     check "round $round: what each browser found" "5 page $size" \
       "$(for f in "$stand_in".*.cmdline; do sed -n 2p "$f"; done | sort | uniq -c | sed 's/^ *//' | tr '\n' ' ' | sed 's/ $//')"
     if [ -n "$slow" ]; then
-      # The race really ran: more than one launcher wrote the page's contents before one renamed
-      # it into place.
+      # How many launchers wrote the page's contents before one renamed it into place. On a
+      # loaded machine the five can start far enough apart that one finishes first; the race
+      # must have run in at least one slowed round.
       writers=$(grep -l -E '^[0-9]+ +(write|pwrite64|writev|pwritev)\(' "$case_dir/$round"?.strace | wc -l)
-      check "round $round: more than one launcher wrote the page" yes "$([ "$writers" -ge 2 ] && echo yes || echo "no ($writers)")"
+      echo "round $round: $writers launchers wrote the page"
+      [ "$writers" -ge 2 ] && raced=$((raced + 1))
     fi
   done
+  check "a slowed round in which more than one launcher wrote the page" yes \
+    "$([ "$raced" -ge 1 ] && echo yes || echo no)"
   wineserver -k
   ;;
 

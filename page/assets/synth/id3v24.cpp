@@ -39,10 +39,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: does not start with an MPEG frame (already tagged?)\n", argv[1]);
     return 1;
   }
-  // The info frame is the first frame: "Info" (CBR) or "Xing", then "LAME" and its version.
+  // The info frame is the first frame: "Info" (CBR) or "Xing" (VBR and ABR), then "LAME" and
+  // its version.
   const size_t window = mp3.size() < 600 ? mp3.size() : 600;
   std::string head(mp3.begin(), mp3.begin() + static_cast<long>(window));
   size_t info = head.find("Info"), lame = head.find("LAME");
+  if (info == std::string::npos) info = head.find("Xing");
   if (info == std::string::npos || lame == std::string::npos || lame + 9 > head.size()) {
     std::fprintf(stderr, "%s: no LAME info frame; encode without -t\n", argv[1]);
     return 1;

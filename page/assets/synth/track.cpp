@@ -1,16 +1,19 @@
 // Synthesises "After Sunset", the page's looping radio track, into a 16-bit stereo 44.1 kHz WAV.
 //
 // The piece is 16 bars at 96 BPM in A minor, exactly 40 s: a section of a song that turns back
-// into itself. Bars 1-8 carry the hook over Fmaj7, G6, Em7 and Am7 with a gated arpeggio; bars
-// 9-16 lift into the long melody, doubled an octave up over running sixteenths, and bar 16 turns
-// with a riser and a tom fill into the crash on the downbeat of bar 1.
+// into itself. Bars 1-8 carry the hook over Fmaj7, G6, Em7 and Am7 with a gated arpeggio, close
+// and a little dark; bars 9-16 lift into the long melody, doubled an octave up over running
+// sixteenths, claps and open hats, wider and brighter; bar 16 turns with a riser and a fill and
+// then stops dead on its last sixteenth: every voice, echo and reverb cut, 156 ms of silence
+// before the crash on the downbeat of bar 1. The file ends on that stop, so the short silence a
+// browser puts in when <audio loop> starts over falls inside a rest the music already has.
 //
-// Every voice is rendered onto circular buffers one loop long, so tails, echoes and reverb that
-// run past the end come back in at the start and the file is one continuous signal end to start;
-// the effects, the bus compressor and the limiter run twice round the loop for the same reason.
-// Only +, -, *, / and sqrt are used on doubles (our own sine and exp below), noise comes from
-// seeded PRNGs, and the buffers are floats summed in a fixed order, so the output is
-// byte-identical on any IEEE-754 machine (build with -ffp-contract=off).
+// Every voice is rendered onto circular buffers one loop long and is choked at the stop, so
+// nothing sounds in it and no tail comes round into bar 1; the bus compressor and the limiter run
+// twice round the loop, so their gain at the top continues itself. Only +, -, *, / and sqrt are
+// used on doubles (our own sine and exp below), noise comes from seeded PRNGs, and the buffers are
+// floats summed in a fixed order, so the output is byte-identical on any IEEE-754 machine (build
+// with -ffp-contract=off).
 //
 // Usage: track OUT.wav [STEM_DIR]. With STEM_DIR, each mixer channel is also written there as a
 // 32-bit float WAV at its level in the mix, through the same bus gain, so the stems sum to the
@@ -79,6 +82,12 @@ struct Noise {
   }
   double unit() { return static_cast<double>(next() >> 11) * (1.0 / 9007199254740992.0); }  // [0,1)
   double bipolar() { return unit() * 2 - 1; }
+  // Two noise samples of the same spread whose correlation is `c`: a stereo pair that is wide
+  // without being two unrelated signals (which would cost the encoder twice the bits).
+  void pair(double c, double& a, double& b) {
+    a = bipolar();
+    b = c * a + std::sqrt(1 - c * c) * bipolar();
+  }
 };
 
 // Band-limited sawtooth (polyBLEP), phase in [0,1), dt = cycles per sample.
@@ -148,31 +157,53 @@ struct Bus {
   }
 };
 
+// Sample position of a (fractional) sixteenth step, rounded to the nearest sample; step 0 is the
+// downbeat of bar 1 and the file's first sample.
+int64_t stepAt(double step) {
+  double x = step * kStep + 0.5;
+  int64_t i = static_cast<int64_t>(x);
+  return (static_cast<double>(i) > x) ? i - 1 : i;
+}
+
+// The stop: from the last sixteenth of bar 16 to the end of the loop nothing sounds. Everything
+// struck before it is cut over the last 6 ms before it: tight, and smooth enough that the
+// encoder's noise after the cut stays 50 dB under the music.
+const int64_t kStop = stepAt(255);
+constexpr int kCut = kRate * 6 / 1000;
+
+// The stop that ends a sound struck at `start` (unwrapped): the first one after it. A sound
+// struck inside the rest ends at once.
+int64_t stopAfter(int64_t start) {
+  int64_t pass = start / kLoop - (start < 0 && start % kLoop != 0 ? 1 : 0);
+  int64_t within = start - pass * kLoop;
+  return within < kStop ? pass * kLoop + kStop : start;
+}
+// Gain at `at` of a sound that the stop `stop` cuts: 1, falling smoothly to 0 over kCut.
+double cutGain(int64_t stop, int64_t at) {
+  double x = clamp01(static_cast<double>(stop - at) / kCut);
+  return x * x * (3 - 2 * x);
+}
+
 // A mixer channel: a voice's own stem at its fader, and its sends to the echo and the reverb.
+// Each voice calls strike() with its start before it writes, so the channel can cut it at the stop.
 struct Channel {
   Bus dry;
   Bus* echo = nullptr;
   Bus* verb = nullptr;
   double fader = 1, echoSend = 0, verbSend = 0;
+  int64_t stop = kStop;
+  void strike(int64_t start) { stop = stopAfter(start); }
   void add(int64_t at, double l, double r) {
-    l *= fader;
-    r *= fader;
+    if (at >= stop) return;
+    double g = fader * (at > stop - kCut ? cutGain(stop, at) : 1.0);
+    l *= g;
+    r *= g;
     dry.add(at, l, r);
     if (echoSend > 0) echo->add(at, l * echoSend, r * echoSend);
     if (verbSend > 0) verb->add(at, l * verbSend, r * verbSend);
   }
 };
 
-// The loop opens 30 ms before the downbeat of bar 1, so the seam's short fade-in and the
-// encoder's spread of the downbeat both fall on the tail of the fill, never on the downbeat.
-constexpr int kPreroll = kRate * 30 / 1000;
-
-// Sample position of a (fractional) sixteenth step, rounded to the nearest sample.
-int64_t stepAt(double step) {
-  double x = step * kStep + kPreroll + 0.5;
-  int64_t i = static_cast<int64_t>(x);
-  return (static_cast<double>(i) > x) ? i - 1 : i;
-}
 // Off-beat sixteenths of the hats and the arpeggio sit a little late: a light swing.
 int64_t swungAt(int step) { return stepAt(step % 2 ? step + 0.07 : step); }
 
@@ -200,12 +231,21 @@ const Chord kChords[9] = {
 };
 const Chord& chordOfBar(int bar) { return kChords[bar < 14 ? bar / 2 : bar - 7]; }
 
-// The lead is one voice that sings from bar 9 round the loop to the end of bar 8, breathing only
-// before bar 9: the long melody over bars 9-16 (doubled an octave up), a pickup across the seam,
-// then the hook of bars 1-8. Steps count from the top of the loop; past 256 is the next pass.
+// The lead sings two phrases: the hook of bars 1-8, short-short-long and climbing with the
+// chords, and after a breath the long melody over bars 9-16, doubled an octave up, with a pickup
+// over the fill that the stop cuts short. Steps count from the top of the loop.
 struct Note { int start, length, midi; bool doubled; };
+const Note kHook[] = {
+  {0, 2, 76, false}, {2, 2, 79, false}, {4, 6, 81, false}, {10, 2, 79, false}, {12, 4, 76, false},
+  {16, 3, 77, false}, {19, 3, 76, false}, {22, 9, 74, false},
+  {32, 2, 74, false}, {34, 2, 79, false}, {36, 6, 81, false}, {42, 2, 79, false}, {44, 4, 74, false},
+  {48, 3, 76, false}, {51, 3, 74, false}, {54, 9, 71, false},
+  {64, 2, 71, false}, {66, 2, 74, false}, {68, 6, 79, false}, {74, 2, 76, false}, {76, 4, 74, false},
+  {80, 3, 74, false}, {83, 3, 76, false}, {86, 9, 79, false},
+  {96, 2, 76, false}, {98, 2, 79, false}, {100, 6, 84, false}, {106, 2, 83, false}, {108, 4, 81, false},
+  {112, 4, 79, false}, {116, 2, 76, false}, {118, 6, 81, false},
+};
 const Note kMelody[] = {
-  // Bars 9-16: the long melody.
   {128, 6, 76, true}, {134, 2, 74, true}, {136, 4, 72, true}, {140, 4, 69, true},
   {144, 6, 72, true}, {150, 2, 74, true}, {152, 8, 76, true},
   {160, 6, 79, true}, {166, 2, 76, true}, {168, 8, 74, true},
@@ -214,17 +254,7 @@ const Note kMelody[] = {
   {208, 4, 72, true}, {212, 4, 69, true}, {216, 8, 72, true},
   {224, 6, 71, true}, {230, 2, 69, true}, {232, 8, 71, true},
   {240, 10, 68, true},
-  // Pickup over the fill, into the hook.
   {252, 2, 72, false}, {254, 2, 74, false},
-  // Bars 1-8: the hook, short-short-long, climbing with the chords.
-  {256, 2, 76, false}, {258, 2, 79, false}, {260, 6, 81, false}, {266, 2, 79, false}, {268, 4, 76, false},
-  {272, 3, 77, false}, {275, 3, 76, false}, {278, 8, 74, false},
-  {288, 2, 74, false}, {290, 2, 79, false}, {292, 6, 81, false}, {298, 2, 79, false}, {300, 4, 74, false},
-  {304, 3, 76, false}, {307, 3, 74, false}, {310, 8, 71, false},
-  {320, 2, 71, false}, {322, 2, 74, false}, {324, 6, 79, false}, {330, 2, 76, false}, {332, 4, 74, false},
-  {336, 3, 74, false}, {339, 3, 76, false}, {342, 8, 79, false},
-  {352, 2, 76, false}, {354, 2, 79, false}, {356, 6, 84, false}, {362, 2, 83, false}, {364, 4, 81, false},
-  {368, 4, 79, false}, {372, 2, 76, false}, {374, 6, 81, false},
 };
 
 // Bass figures: step, length in steps, interval over the chord's root.
@@ -237,31 +267,34 @@ const Hit kBassClimb[] = {{0, 2, 0}, {2, 2, 12}, {4, 2, 0}, {6, 2, 12}, {8, 2, 0
 const Hit kBassBar8[] = {{0, 2, 0}, {2, 2, 0}, {4, 2, 12}, {6, 2, 0}, {8, 2, 0}, {10, 2, 0}, {12, 2, -2}, {14, 2, -5}};
 const Hit kBassBar16[] = {{0, 4, 0}, {4, 2, 12}, {6, 2, 0}, {8, 2, -2}, {10, 2, -2}, {12, 2, 0}, {14, 2, 0}};
 
-// Arpeggio shapes over 16 steps: index into the chord's tones two octaves wide, -1 a rest.
+// Arpeggio shapes over 16 steps: index into the chord's tones two octaves wide, -1 a rest; the
+// rise of bar 16 rests on the stop.
 const int kArpGate[2][16] = {
   {0, -1, 2, 1, -1, 3, 2, -1, 4, -1, 3, 2, -1, 1, 2, -1},
-  {0, -1, 2, 3, -1, 4, 3, -1, 2, -1, 4, 3, -1, 2, 1, -1},
+  {0, -1, 2, 3, -1, 4, 3, -1, 2, -1, 4, 3, -1, 2, 1, 3},
 };
 const int kArpRun[2][16] = {
   {0, 2, 4, 2, 1, 3, 5, 3, 2, 4, 6, 4, 3, 5, 4, 2},
   {6, 4, 5, 3, 4, 2, 3, 1, 2, 0, 1, 2, 3, 4, 5, 6},
 };
-const int kArpRise[16] = {0, 2, 4, 2, 1, 3, 5, 3, 0, 1, 2, 3, 4, 5, 6, 6};
+const int kArpRise[16] = {0, 2, 4, 2, 1, 3, 5, 3, 0, 1, 2, 3, 4, 5, 6, -1};
 
 // ---- Voices -------------------------------------------------------------------------------
 
-// Kick: a sine falling from 230 Hz to 52 Hz, driven into the saturator while loud so the body
-// carries harmonics above 100 Hz, a knock at 170 Hz for small speakers, and a short bright click.
+// Kick: a sine that drops from 200 Hz onto 50 Hz in about 30 ms, so its weight arrives with the
+// beat, driven into the saturator while loud so the body carries harmonics above 100 Hz; a knock
+// at 170 Hz and a beater click, noise band-passed around 2.8 kHz, so it reads on small speakers.
 void kick(Channel& out, int64_t start, double vel, Noise& rng) {
-  Svf click(3500, 1.0);
+  out.strike(start);
+  Svf click(2800, 0.9);
   double ph = 0, knockPh = 0, sweep = 1, amp = 1, knock = 1, tick = 1;
-  const double sweepFall = decay(0.05), ampFall = decay(0.15), knockFall = decay(0.045), tickFall = decay(0.004);
-  const int64_t hold = kRate * 35 / 1000;
+  const double sweepFall = decay(0.014), ampFall = decay(0.1), knockFall = decay(0.03), tickFall = decay(0.006);
+  const int64_t hold = kRate * 30 / 1000;
   for (int64_t i = 0; amp > 1e-5; ++i) {
-    double f = 52 + 180 * sweep;
-    double body = soft(4.5 * sine(ph) * amp);
+    double f = 50 + 150 * sweep;
+    double body = soft(3.5 * sine(ph) * amp);
     click.run(rng.bipolar());
-    double x = body + 0.5 * sine(knockPh) * knock + 0.35 * click.high * tick;
+    double x = body + 0.45 * sine(knockPh) * knock + 3.2 * click.band * tick;
     ph += f / kRate;
     if (ph >= 1) ph -= 1;
     knockPh += (170 + 90 * sweep) / kRate;
@@ -276,11 +309,12 @@ void kick(Channel& out, int64_t start, double vel, Noise& rng) {
   }
 }
 
-// Snare: a tuned body, a noise crack centred on 3 kHz and a short gated room on either side,
-// with a shelf 8 dB down above 4.5 kHz so the wires sizzle without fizzing.
+// Snare: a tuned body, a noise crack centred on 2.7 kHz about as strong as the body, and a short gated
+// room on either side, with a shelf 4 dB down above 6 kHz so the wires sizzle without fizzing.
 void snare(Channel& out, int64_t start, double vel, Noise& rng) {
-  Svf crack(3000, 1.2), roomL(2000, 1.3), roomR(2160, 1.3);
-  Shelf topL(4500, 0.4), topR(4500, 0.4);
+  out.strike(start);
+  Svf crack(2700, 1.0), roomL(2000, 1.3), roomR(2160, 1.3);
+  Shelf topL(6000, 0.63), topR(6000, 0.63);
   double ph = 0, ph2 = 0, body = 1, crackEnv = 1, room = 0;
   const double bodyFall = decay(0.06), crackFall = decay(0.11);
   const int64_t gate = kRate * 17 / 100, length = gate + kRate * 15 / 100;
@@ -291,7 +325,7 @@ void snare(Channel& out, int64_t start, double vel, Noise& rng) {
     ph += f / kRate; if (ph >= 1) ph -= 1;
     ph2 += 1.8 * f / kRate; if (ph2 >= 1) ph2 -= 1;
     crack.run(rng.bipolar());
-    double c = (0.7 * crack.band + 0.028 * crack.high) * crackEnv;
+    double c = (1.4 * crack.band + 0.05 * crack.high) * crackEnv;
     // The room swells over 10 ms, holds, then shuts over about 30 ms.
     double target = i < gate ? 1 : 0;
     room += (target - room) * (i < gate ? 0.0023 : 0.0008);
@@ -307,6 +341,7 @@ void snare(Channel& out, int64_t start, double vel, Noise& rng) {
 
 // Clap: three quick bursts of band-passed noise and a short tail, layered on the backbeat.
 void clap(Channel& out, int64_t start, double vel, Noise& rng) {
+  out.strike(start);
   Svf bl(1500, 0.8), br(1650, 0.8);
   const int64_t length = kRate * 3 / 10;
   for (int64_t i = 0; i < length; ++i) {
@@ -317,15 +352,18 @@ void clap(Channel& out, int64_t start, double vel, Noise& rng) {
     } else {
       env = 0.7 * expo(-(t - 0.02) / 0.07);
     }
-    bl.run(rng.bipolar());
-    br.run(rng.bipolar());
+    double nl, nr;
+    rng.pair(0.7, nl, nr);
+    bl.run(nl);
+    br.run(nr);
     double g = env * vel * (i < 12 ? i / 12.0 : 1) * (length - i < 400 ? (length - i) / 400.0 : 1);
-    out.add(start + i, (bl.band + 0.3 * bl.high) * g, (br.band + 0.3 * br.high) * g);
+    out.add(start + i, (bl.band + 0.12 * bl.high) * g, (br.band + 0.12 * br.high) * g);
   }
 }
 
 // Tom: a sine that drops a fifth onto its pitch, with a breath of noise on the stick.
 void tom(Channel& out, int64_t start, double pitch, double vel, double pan, Noise& rng) {
+  out.strike(start);
   Svf stick(2500, 1.0);
   double ph = 0, amp = 1, sweep = 1, tick = 1, gl, gr;
   const double ampFall = decay(0.2), sweepFall = decay(0.05), tickFall = decay(0.01);
@@ -349,6 +387,7 @@ const double kMetal[6] = {205.3, 304.4, 369.6, 522.7, 540.0, 800.0};
 
 // Hat: the metal cluster and noise in a band around 10 kHz; `length` sets closed or open.
 void hat(Channel& out, int64_t start, double vel, double pan, double length, Noise& rng) {
+  out.strike(start);
   double ph[6], dt[6], gl, gr;
   for (int m = 0; m < 6; ++m) { ph[m] = rng.unit(); dt[m] = kMetal[m] * 1.6 / kRate; }
   panGains(pan, gl, gr);
@@ -369,38 +408,46 @@ void hat(Channel& out, int64_t start, double vel, double pan, double length, Noi
   }
 }
 
-// Crash: the metal cluster an octave up and wide stereo noise above 3.5 kHz, about 3 s long.
+// Crash: the metal cluster an octave up and a wide pair of noises between 3.5 and 11 kHz, about
+// 3 s long.
 void crash(Channel& out, int64_t start, double vel, Noise& rng) {
+  out.strike(start);
   double ph[6], dt[6];
   for (int m = 0; m < 6; ++m) { ph[m] = rng.unit(); dt[m] = kMetal[m] * 3.1 / kRate; }
-  Svf hl(3500, 0.9), hr(3500, 0.9);
+  Svf hl(3500, 0.9), hr(3500, 0.9), ll(11000, 1.0), lr(11000, 1.0);
   const int64_t length = kRate * 3;
   double env = 1;
   const double fall = decay(0.8);
   for (int64_t i = 0; i < length; ++i) {
     double metal = 0;
     for (int m = 0; m < 6; ++m) { metal += square(ph[m], dt[m]); advance(ph[m], dt[m]); }
-    hl.run(0.1 * metal + rng.bipolar());
-    hr.run(0.1 * metal + rng.bipolar());
+    double nl, nr;
+    rng.pair(0.6, nl, nr);
+    hl.run(0.1 * metal + nl);
+    hr.run(0.1 * metal + nr);
     double tailEnd = 1 - static_cast<double>(i) / length;
     double g = env * tailEnd * tailEnd * vel * (1 + 1.5 * expo(-static_cast<double>(i) / (0.05 * kRate)));
     if (i < 44) g *= i / 44.0;
-    double l = hl.high * g, r = hr.high * g;
+    double l = ll.run(hl.high) * g, r = lr.run(hr.high) * g;
     env *= fall;
     out.add(start + i, l, r);
   }
 }
 
-// Riser: wide noise through a band-pass sweeping from 350 Hz to 9 kHz, swelling up to the end.
+// Riser: a wide pair of noises through a band-pass sweeping from 350 Hz to 7 kHz, swelling up to
+// the end.
 void riser(Channel& out, int64_t from, int64_t to, Noise& rng) {
+  out.strike(from);
   Svf bl, br;
-  const double span = static_cast<double>(to - from), octaves = 4.685;  // log2(9000 / 350)
+  const double span = static_cast<double>(to - from), octaves = 4.322;  // log2(7000 / 350)
   for (int64_t i = 0; i < to - from; ++i) {
     double u = i / span;
     double cutoff = 350 * expo(u * octaves * kLn2);
     if (i % 32 == 0) { bl.tune(cutoff, 0.7); br.tune(cutoff * 1.04, 0.7); }
-    bl.run(rng.bipolar());
-    br.run(rng.bipolar());
+    double nl, nr;
+    rng.pair(0.6, nl, nr);
+    bl.run(nl);
+    br.run(nr);
     double g = u * u;
     double end = (to - from - i) / (0.012 * kRate);
     if (end < 1) g *= end;
@@ -408,9 +455,11 @@ void riser(Channel& out, int64_t from, int64_t to, Noise& rng) {
   }
 }
 
-// Bass: a sub sine an octave down, the fundamental, and a saw through a plucked low-pass that
-// tracks the note, lightly saturated so the line reads on small speakers.
+// Bass: the fundamental with a touch of sub an octave down (the kick owns the lowest octave) and
+// a saw through a plucked low-pass that tracks the note, lightly saturated so the line reads on
+// small speakers.
 void bass(Channel& out, int midi, int64_t start, int64_t gate, double vel) {
+  out.strike(start);
   double f = hz(midi), dt = f / kRate;
   double ph = 0, sub = 0, level = 0, fenv = 1;
   const double attack = decay(0.003), rel = decay(0.02), ffall = decay(0.09);
@@ -419,7 +468,7 @@ void bass(Channel& out, int midi, int64_t start, int64_t gate, double vel) {
     if (i < gate) level = 1 - (1 - level) * attack;
     else { level *= rel; if (level < 1e-5) break; }
     if (i % 16 == 0) lp.tune(2.5 * f + 2200 * fenv * vel, 0.75);
-    double s = 0.55 * sine(sub) + 0.45 * sine(ph) + 0.5 * lp.run(saw(ph, dt));
+    double s = 0.15 * sine(sub) + 0.55 * sine(ph) + 0.6 * lp.run(saw(ph, dt));
     advance(ph, dt);
     advance(sub, dt / 2);
     fenv *= ffall;
@@ -428,17 +477,18 @@ void bass(Channel& out, int midi, int64_t start, int64_t gate, double vel) {
   }
 }
 
-// Pad: four detuned saws spread across the field, a low-pass that breathes with the loop, a
-// high-pass that keeps the pad out of the bass, and a shelf 4 dB down above 3 kHz to soften the
-// saws' top.
-void pad(Channel& out, int midi, int64_t start, int64_t gate, double gain, Noise& rng) {
+// Pad: four detuned saws spread across the field as wide as `width` asks, a low-pass that
+// breathes with the loop, a high-pass that keeps the pad out of the bass, and a shelf 4 dB down
+// above 3 kHz to soften the saws' top.
+void pad(Channel& out, int midi, int64_t start, int64_t gate, double gain, double width, Noise& rng) {
+  out.strike(start);
   const double detune[4] = {-0.12, -0.04, 0.05, 0.13};
   const double pan[4] = {-0.85, -0.3, 0.3, 0.85};
   double ph[4], dt[4], gl[4], gr[4];
   for (int v = 0; v < 4; ++v) {
     ph[v] = rng.unit();
     dt[v] = hz(midi + detune[v]) / kRate;
-    panGains(pan[v], gl[v], gr[v]);
+    panGains(pan[v] * width, gl[v], gr[v]);
   }
   Svf fl, fr, hl(220, 1.0), hr(220, 1.0);
   Shelf tl(3000, 0.63), tr(3000, 0.63);
@@ -450,7 +500,7 @@ void pad(Channel& out, int midi, int64_t start, int64_t gate, double gain, Noise
     if (i % 32 == 0) {
       double pos = static_cast<double>((start + i) % kLoop) / kLoop;
       // Darkest at bar 5, brightest at bar 13.
-      double cutoff = 2400 + 2600 * (0.5 - 0.5 * sine(pos));
+      double cutoff = 1400 + 4800 * (0.5 - 0.5 * sine(pos));
       fl.tune(cutoff, 1.0);
       fr.tune(cutoff * 1.05, 1.0);
     }
@@ -471,6 +521,7 @@ void pad(Channel& out, int midi, int64_t start, int64_t gate, double gain, Noise
 
 // Arpeggio pluck: saw and square through a low-pass that snaps shut from high up.
 void pluck(Channel& out, int midi, int64_t start, double vel, double pan, double bright) {
+  out.strike(start);
   double dt = hz(midi) / kRate, ph = 0, level = 1, env = 1, gl, gr;
   const double fall = decay(0.18), sweep = decay(0.09);
   panGains(pan, gl, gr);
@@ -487,19 +538,20 @@ void pluck(Channel& out, int midi, int64_t start, double vel, double pan, double
   }
 }
 
-// Lead: one monophonic voice over the whole line, so it glides from note to note: two detuned
-// saws and a square an octave down, an octave-up saw where the note asks for it, delayed
-// vibrato, a single low-pass that opens on each note, and a shelf 6 dB down above 2.5 kHz so
-// the saws sing rather than buzz.
+// Lead: one monophonic voice over a phrase, so it glides from note to note: two detuned saws
+// and a square an octave down, where the note asks for it a pair of saws an octave up, one on
+// either side, delayed vibrato, a low-pass that opens on each note, and a shelf 6 dB down above
+// 2.5 kHz so the saws sing rather than buzz.
 void lead(Channel& out, const Note* notes, int count) {
   const int64_t from = stepAt(notes[0].start);
   const int64_t lastOff = stepAt(notes[count - 1].start + notes[count - 1].length) - 300;
-  double ph[4] = {0, 0.37, 0.11, 0.71};
+  out.strike(from);
+  double ph[5] = {0, 0.37, 0.11, 0.71, 0.53};
   double pitch = notes[0].midi, level = 0, fenv = 1, octave = 0, noteAt = 0;
   const double attack = decay(0.008), rel = decay(0.07), glide = 1 - decay(0.025);
   const double ffall = decay(0.25), octEase = 1 - decay(0.02);
-  Svf lp;
-  Shelf top(2500, 0.5);
+  Svf lpl, lpr;
+  Shelf topl(2500, 0.5), topr(2500, 0.5);
   int n = 0;
   for (int64_t i = 0;; ++i) {
     int64_t at = from + i;
@@ -511,24 +563,32 @@ void lead(Channel& out, const Note* notes, int count) {
     octave += ((notes[n].doubled ? 1.0 : 0.0) - octave) * octEase;
     double t = (i - noteAt) / kRate;
     double bend = 0.15 * clamp01((t - 0.22) / 0.3) * sine(5.3 * t);
-    double s = 0;
-    const double shift[4] = {-0.07, 0.07, -12, 12};
-    const double mix[4] = {0.5, 0.5, 0.35, 0};
-    for (int v = 0; v < 4; ++v) {
+    const double shift[5] = {-0.07, 0.07, -12, 11.92, 12.08};
+    const double mix[3] = {0.5, 0.5, 0.35};
+    double mid = 0, up[2] = {0, 0};
+    for (int v = 0; v < 5; ++v) {
       double dt = hz(pitch + bend + shift[v]) / kRate;
-      double g = v == 3 ? 0.4 * octave : mix[v];
-      s += g * (v == 2 ? square(ph[v], dt) : saw(ph[v], dt));
+      if (v < 3) mid += mix[v] * (v == 2 ? square(ph[v], dt) : saw(ph[v], dt));
+      else up[v - 3] = 0.4 * octave * saw(ph[v], dt);
       advance(ph[v], dt);
     }
-    if (i % 16 == 0) lp.tune(1300 + 3000 * (0.35 + 0.65 * fenv) + 1.2 * hz(pitch), 0.8);
+    if (i % 16 == 0) {
+      // Darker under the hook, opening with the doubled melody.
+      double cutoff = (1300 + 3000 * (0.35 + 0.65 * fenv) + 1.2 * hz(pitch)) * (0.75 + 0.25 * octave);
+      lpl.tune(cutoff, 0.8);
+      lpr.tune(cutoff, 0.8);
+    }
     // The hook sits a little back; the doubled melody of bars 9-16 comes forward.
-    double x = top.run(lp.run(s)) * level * (0.82 + 0.18 * octave);
+    double g = level * (0.82 + 0.18 * octave);
+    double l = topl.run(lpl.run(mid + up[0])) * g, r = topr.run(lpr.run(mid + up[1])) * g;
     fenv *= ffall;
-    out.add(at, x * 0.97, x);
+    out.add(at, l, r);
   }
 }
 
-// ---- Effects, run over two loops so the tail of one pass feeds the start of the next --------
+// ---- Effects ------------------------------------------------------------------------------
+// The stop kills the echo and the reverb with everything else, so each runs once round the loop
+// from silence at the top, and its return is cut at the stop like a voice.
 
 struct Delay {
   std::vector<double> buf;
@@ -544,17 +604,17 @@ Bus pingPong(const Bus& in) {
   Delay dl(stepAt(3)), dr(stepAt(3));
   Svf hl(300, 1.0), hr(300, 1.0);
   double fl = 0, fr = 0;
-  for (int pass = 0; pass < 2; ++pass)
-    for (int i = 0; i < kLoop; ++i) {
-      double yl = dl.read(), yr = dr.read();
-      fl += 0.45 * (yr - fl);
-      fr += 0.45 * (yl - fr);
-      hl.run(fl);
-      hr.run(fr);
-      dl.write(0.5 * (in.l[i] + in.r[i]) + 0.4 * hl.high);
-      dr.write(0.4 * hr.high);
-      if (pass) { out.l[i] = static_cast<float>(yl); out.r[i] = static_cast<float>(yr); }
-    }
+  for (int i = 0; i < kLoop; ++i) {
+    double yl = dl.read(), yr = dr.read();
+    fl += 0.45 * (yr - fl);
+    fr += 0.45 * (yl - fr);
+    hl.run(fl);
+    hr.run(fr);
+    dl.write(0.5 * (in.l[i] + in.r[i]) + 0.4 * hl.high);
+    dr.write(0.4 * hr.high);
+    out.l[i] = static_cast<float>(yl);
+    out.r[i] = static_cast<float>(yr);
+  }
   return out;
 }
 
@@ -592,18 +652,19 @@ Bus reverb(const Bus& in) {
   Delay pre(kRate * 3 / 100);
   Svf tone(5000, 1.0), cut(250, 1.0);
   Bus out;
-  for (int pass = 0; pass < 2; ++pass)
-    for (int i = 0; i < kLoop; ++i) {
-      double x = pre.read();
-      pre.write(0.5 * (in.l[i] + in.r[i]));
-      tone.run(x);
-      cut.run(tone.low);
-      x = cut.high * 0.03;
-      double l = 0, r = 0;
-      for (int c = 0; c < 8; ++c) { l += cl[c].run(x, 0.87, 0.25); r += cr[c].run(x, 0.87, 0.25); }
-      for (int a = 0; a < 4; ++a) { l = al[a].run(l); r = ar[a].run(r); }
-      if (pass) { out.l[i] = static_cast<float>(l); out.r[i] = static_cast<float>(r); }
-    }
+  for (int i = 0; i < kLoop; ++i) {
+    double x = pre.read();
+    pre.write(0.5 * (in.l[i] + in.r[i]));
+    tone.run(x);
+    cut.run(tone.low);
+    x = cut.high * 0.03;
+    double l = 0, r = 0;
+    for (int c = 0; c < 8; ++c) { l += cl[c].run(x, 0.87, 0.25); r += cr[c].run(x, 0.87, 0.25); }
+    for (int a = 0; a < 4; ++a) { l = al[a].run(l); r = ar[a].run(r); }
+    // A little of each side in the other: wide, but not two unrelated halls.
+    out.l[i] = static_cast<float>(0.85 * l + 0.15 * r);
+    out.r[i] = static_cast<float>(0.85 * r + 0.15 * l);
+  }
   return out;
 }
 
@@ -620,26 +681,36 @@ void dcBlock(Bus& b) {
 
 // ---- Arrangement --------------------------------------------------------------------------
 
-enum Stem { kKick, kSnare, kToms, kHats, kCymbals, kRiser, kBass, kPads, kArp, kLead, kEcho, kVerb, kStems };
-const char* const kStemNames[kStems] = {"kick", "snare", "toms", "hats", "cymbals", "riser",
+enum Stem { kKick, kSnare, kClap, kToms, kHats, kCymbals, kRiser, kBass, kPads, kArp, kLead, kEcho, kVerb, kStems };
+const char* const kStemNames[kStems] = {"kick", "snare", "clap", "toms", "hats", "cymbals", "riser",
                                         "bass", "pads", "arp", "lead", "echo", "reverb"};
-// The mix: each channel's fader and its sends to the echo and the reverb. The echo and reverb
-// returns are channels of their own.
-struct Strip { double fader, echo, verb; };
+// The mix: each channel's fader, how far it is ridden down in bars 1-8 (the lift at bar 9 brings
+// it up to the fader), and its sends to the echo and the reverb. The echo and reverb returns are
+// channels of their own.
+struct Strip { double fader, verse, echo, verb; };
 const Strip kStrips[kStems] = {
-  {0.28, 0, 0},       // kick
-  {0.45, 0, 0.3},     // snare
-  {0.22, 0, 0.3},     // toms
-  {0.15, 0, 0},       // hats
-  {0.06, 0, 0.25},    // cymbals
-  {0.09, 0, 0},       // riser
-  {0.26, 0, 0},       // bass
-  {0.04, 0, 0.4},     // pads
-  {0.16, 0.5, 0.2},   // arp
-  {0.15, 0.4, 0.35},  // lead
-  {0.9, 0, 0.25},     // echo return
-  {1.25, 0, 0},       // reverb return
+  {0.28, 0.7, 0, 0},       // kick
+  {0.26, 0.75, 0, 0.3},    // snare
+  {0.40, 1.0, 0, 0.3},     // clap
+  {0.22, 1.0, 0, 0.3},     // toms
+  {0.19, 0.65, 0, 0},      // hats
+  {0.06, 1.0, 0, 0.25},    // cymbals
+  {0.09, 1.0, 0, 0},       // riser
+  {0.26, 0.7, 0, 0},       // bass
+  {0.05, 0.85, 0, 0.4},    // pads
+  {0.16, 1.0, 0.5, 0.2},   // arp
+  {0.15, 0.9, 0.4, 0.35},  // lead
+  {0.9, 0.8, 0, 0.25},     // echo return
+  {1.25, 0.8, 0, 0},       // reverb return
 };
+
+// The ride of a channel at sample i: `verse` through bars 1-8, 1 from the downbeat of bar 9,
+// which it reaches over 5 ms.
+double ride(double verse, int i) {
+  const int64_t lift = stepAt(128);
+  double x = clamp01(static_cast<double>(i - lift) / (kRate / 200));
+  return verse + (1 - verse) * x;
+}
 
 struct Desk {
   std::vector<Channel> ch;
@@ -675,36 +746,39 @@ void drums(Desk& d) {
     snare(d.ch[kSnare], stepAt(b + 4), human(1.0), rng);
     if (!fill) snare(d.ch[kSnare], stepAt(b + 12), human(1.0), rng);
     // Bars 9-16 lay a clap over the backbeat.
-    if (lift) clap(d.ch[kSnare], stepAt(b + 4), human(0.8), rng);
-    if (lift && !fill) clap(d.ch[kSnare], stepAt(b + 12), human(0.8), rng);
+    if (lift) clap(d.ch[kClap], stepAt(b + 4), human(0.8), rng);
+    if (lift && !fill) clap(d.ch[kClap], stepAt(b + 12), human(0.8), rng);
     if (bar % 4 == 3 && bar != 7 && !fill) snare(d.ch[kSnare], stepAt(b + 15), 0.25, rng);
     if (bar % 8 == 5) snare(d.ch[kSnare], stepAt(b + 7), 0.22, rng);
     if (bar == 7) {
       snare(d.ch[kSnare], stepAt(b + 14), 0.45, rng);
       snare(d.ch[kSnare], stepAt(b + 15), 0.65, rng);
     }
-    // Hats: eighths leaning on the off-beats, sixteenths between, open on the "and" of four.
+    // Hats: in bars 1-8 eighths leaning on the off-beats, close to the middle; in bars 9-16
+    // sixteenths between them, open on the "and" of four, spread wider.
     int hatsTo = fill ? 8 : 16;
     for (int s = 0; s < hatsTo; ++s) {
+      if (!lift && s % 2) continue;
       bool open = s == 14 && (lift || bar % 2 == 1);
-      double v = s % 4 == 2 ? 1.0 : (s % 2 == 0 ? 0.6 : (lift ? 0.42 : 0.32));
-      double pan = s % 2 ? -0.4 : 0.35;
-      hat(d.ch[kHats], swungAt(b + s), human(open ? 0.8 : v) * (lift ? 1.0 : 0.85), pan, open ? 0.16 : 0.035, rng);
+      double v = s % 4 == 2 ? 1.0 : (s % 2 == 0 ? 0.6 : 0.42);
+      double pan = (s % 2 ? -0.45 : 0.4) * (lift ? 1.0 : 0.4);
+      hat(d.ch[kHats], swungAt(b + s), human(open ? 0.8 : v) * (lift ? 1.0 : 0.8), pan, open ? 0.16 : 0.035, rng);
     }
     // Crash on the downbeat of each half.
     if (bar == 0 || bar == 8) crash(d.ch[kCymbals], stepAt(b), bar == 0 ? 1.0 : 0.85, rng);
   }
-  // Bar 16, beats three and four: toms down the kit, snares at the end, into the crash at the top.
+  // Bar 16, beats three and four: toms down the kit and snares, then the stop on the last
+  // sixteenth, and the crash on the downbeat after it.
   const struct { int step; int drum; double vel; } fill[] = {
     {248, 0, 0.8}, {249, 0, 0.65}, {250, 1, 0.85}, {251, 1, 0.7},
-    {252, 3, 0.8}, {253, 2, 0.9}, {254, 3, 0.9}, {255, 3, 1.0},
+    {252, 3, 0.85}, {253, 2, 0.9}, {254, 3, 1.0},
   };
   const double pitch[3] = {196, 147, 110}, pan[3] = {0.35, 0, -0.35};
   for (auto& f : fill) {
     if (f.drum == 3) snare(d.ch[kSnare], stepAt(f.step), f.vel, rng);
     else tom(d.ch[kToms], stepAt(f.step), pitch[f.drum], f.vel, pan[f.drum], rng);
   }
-  riser(d.ch[kRiser], stepAt(224), stepAt(256) - kPreroll - kRate / 50, rng);
+  riser(d.ch[kRiser], stepAt(224), kStop, rng);
 }
 
 void bassLine(Desk& d) {
@@ -720,9 +794,11 @@ void bassLine(Desk& d) {
     for (int k = 0; k < count; ++k) {
       const Hit& h = figure[k];
       int64_t at = stepAt(bar * 16 + h.step);
-      int64_t gate = stepAt(bar * 16 + h.step + h.length) - at - (h.length > 2 ? 900 : 1800);
+      int64_t gate = stepAt(bar * 16 + h.step + h.length) - at - (h.length > 2 ? 300 : 500);
       double vel = (h.step % 4 == 0 ? 1.0 : 0.85) * (bar < 8 ? 0.85 : 1.0);
       bass(d.ch[kBass], root + h.interval, at, gate, vel);
+      // Bars 9-16 double the line an octave up, where small speakers still play it.
+      if (bar >= 8) bass(d.ch[kBass], root + h.interval + 12, at, gate, 0.45 * vel);
     }
   }
 }
@@ -734,10 +810,12 @@ void harmony(Desk& d) {
     int to = c < 7 ? from + 32 : from + 16;
     int64_t at = stepAt(from), gate = stepAt(to) - at - 200;
     bool lift = from >= 128;
-    for (int n : kChords[c].notes) pad(d.ch[kPads], n, at, gate, lift ? 1.0 : 0.5, rng);
-    // Bars 9-16 open the voicing upwards: the top two notes again an octave higher.
+    // Close to the middle in bars 1-8; bars 9-16 spread the pad across the field and open the
+    // voicing upwards, the top two notes again an octave higher.
+    double width = lift ? 1.0 : 0.35;
+    for (int n : kChords[c].notes) pad(d.ch[kPads], n, at, gate, 1.0, width, rng);
     if (lift)
-      for (int k = 2; k < 4; ++k) pad(d.ch[kPads], kChords[c].notes[k] + 12, at, gate, 0.7, rng);
+      for (int k = 2; k < 4; ++k) pad(d.ch[kPads], kChords[c].notes[k] + 12, at, gate, 0.7, width, rng);
   }
   // Arpeggio: gated figures in bars 1-8, running sixteenths in bars 9-16, rising at the turn.
   Noise vel(0x41525047ull);  // "ARPG"
@@ -749,31 +827,34 @@ void harmony(Desk& d) {
     // Under the hook in bars 1-8, an octave up over the melody in bars 9-16.
     int midi = ch.notes[idx % 4] + 12 * (idx / 4 + (bar < 8 ? 0 : 1));
     double v = (k % 4 == 0 ? 1.0 : 0.75) * (0.94 + 0.06 * vel.unit());
-    double bright = bar < 8 ? 0.7 : 1.0;
+    double bright = bar < 8 ? 0.55 : 1.0;
     if (bar == 15 && k >= 8) v *= 0.8 + 0.05 * (k - 8);
     pluck(d.ch[kArp], midi, swungAt(s), v * (bar < 8 ? 0.65 : 1.0),
-          s % 2 ? 0.5 : -0.5, bright);
+          (s % 2 ? 0.5 : -0.5) * (bar < 8 ? 0.5 : 1.4), bright);
   }
+  lead(d.ch[kLead], kHook, static_cast<int>(sizeof kHook / sizeof kHook[0]));
   lead(d.ch[kLead], kMelody, static_cast<int>(sizeof kMelody / sizeof kMelody[0]));
 }
 
-// Gain curve that dips under every kick and recovers: the sidechain pump.
-std::vector<double> duck(const std::vector<int64_t>& kicks, double depth, double recover) {
+// Gain curve that dips under every kick within a millisecond, holds for `hold` seconds and
+// recovers with time constant `recover`: the side-chain.
+std::vector<double> duck(const std::vector<int64_t>& kicks, double depth, double hold, double recover) {
   std::vector<double> g(kLoop, 1.0);
-  const int64_t length = static_cast<int64_t>(recover * 8 * kRate);
+  const int64_t length = static_cast<int64_t>((hold + recover * 8) * kRate);
   for (int64_t k : kicks)
     for (int64_t j = 0; j < length; ++j) {
       double t = static_cast<double>(j) / kRate;
-      g[(k + j) % kLoop] *= 1 - depth * expo(-t / recover) * (1 - expo(-t / 0.004));
+      double release = t < hold ? 1.0 : expo(-(t - hold) / recover);
+      g[(k + j) % kLoop] *= 1 - depth * release * (1 - expo(-t / 0.001));
     }
   return g;
 }
 
-// ---- Bus: sum, limiter, seam ---------------------------------------------------------------
+// ---- Bus: sum, compressor, limiter, stop ---------------------------------------------------
 
 // Bus compressor, 2:1 above `threshold` (gain sqrt(threshold / level)) on the bus's RMS level
 // over 20 ms, attack 15 ms, release 150 ms: a little glue on the loud beats. Runs twice round the
-// loop, so the gain at the seam continues itself.
+// loop, so the gain at the top continues itself.
 std::vector<double> compressor(const std::vector<double>& l, const std::vector<double>& r, double threshold) {
   std::vector<double> gain(kLoop);
   const double smooth = 1 - decay(0.02), att = decay(0.015), rel = decay(0.15);
@@ -790,7 +871,7 @@ std::vector<double> compressor(const std::vector<double>& l, const std::vector<d
 
 // Gain that holds the bus's peaks, including those between samples (4x oversampled), under
 // `ceiling`. It looks 2 ms ahead, so it is down before each peak, releases over 0.1 s, and
-// runs twice round the loop so the gain at the seam continues itself.
+// runs twice round the loop so the gain at the top continues itself.
 std::vector<double> limiter(const std::vector<double>& l, const std::vector<double>& r, double ceiling) {
   constexpr int kTaps = 8;
   double h[3][2 * kTaps];
@@ -840,17 +921,21 @@ std::vector<double> limiter(const std::vector<double>& l, const std::vector<doub
   return gain;
 }
 
-// The browser's <audio loop> restarts after a short silence of its own, so the last 50 ms fall
-// away and the first 20 ms (the tail of the fill, before the downbeat) rise again: the silence
-// lands between two quiet edges rather than cutting the music, and the encoder's noise at the
-// edges stays down with them. Both ends reach zero, so the decoded loop stays continuous.
-double seamGain(int i) {
-  const double fadeIn = 0.02 * kRate, fadeOut = 0.05 * kRate;
-  double s = 1;
-  if (i < fadeIn) s = i / fadeIn;
-  else if (kLoop - 1 - i < fadeOut) s = (kLoop - 1 - i) / fadeOut;
-  return 0.5 - 0.5 * cosine(s / 2);
+// Low-pass at 16 kHz, 24 dB an octave (two state-variable sections, Butterworth), in place: the
+// air above it is the costliest thing to encode and nothing in the mix needs it, so the encoder's
+// bits go where the hats and the reverb are. Runs twice round the loop like the compressor.
+void topCut(std::vector<double>& x) {
+  Svf a(16000, 0.7654), b(16000, 1.8478);
+  for (int pass = 0; pass < 2; ++pass)
+    for (int i = 0; i < kLoop; ++i) {
+      double y = b.run(a.run(x[i]));
+      if (pass) x[i] = y;
+    }
 }
+
+// The bus's own cut into the stop, after the limiter: whatever the bus filters leave ringing
+// past the voices' cut goes with them, so the rest is digital silence.
+double stopGain(int i) { return i >= kStop ? 0.0 : cutGain(kStop, i); }
 
 void put16(std::FILE* f, int v) { std::fputc(v & 0xFF, f); std::fputc((v >> 8) & 0xFF, f); }
 void put32(std::FILE* f, uint32_t v) { put16(f, v & 0xFFFF); put16(f, v >> 16); }
@@ -897,15 +982,18 @@ int main(int argc, char** argv) {
   bassLine(d);
   harmony(d);
   Bus echo = pingPong(d.echoSend);
+  d.ch[kEcho].strike(0);
   for (int i = 0; i < kLoop; ++i) d.ch[kEcho].add(i, echo.l[i], echo.r[i]);
   Bus verb = reverb(d.verbSend);
+  d.ch[kVerb].strike(0);
   for (int i = 0; i < kLoop; ++i) d.ch[kVerb].add(i, verb.l[i], verb.r[i]);
   for (Channel& c : d.ch) dcBlock(c.dry);
 
-  // The pads and arpeggio breathe with the kick; the bass steps aside for it.
-  std::vector<double> slow = duck(d.kicks, 0.4, 0.16), fast = duck(d.kicks, 0.6, 0.06);
+  // The pads and arpeggio breathe with the kick; the bass steps right out of its way, so each
+  // kick's onset stands clear in the low end.
+  std::vector<double> slow = duck(d.kicks, 0.4, 0, 0.16), fast = duck(d.kicks, 0.95, 0.07, 0.08);
   auto fader = [&](int s, int i) {
-    double g = 1;
+    double g = ride(kStrips[s].verse, i);
     if (s == kPads) g *= slow[i];
     if (s == kArp) g *= 0.5 + 0.5 * slow[i];
     if (s == kBass) g *= fast[i];
@@ -913,20 +1001,22 @@ int main(int argc, char** argv) {
   };
 
   std::vector<double> l(kLoop, 0.0), r(kLoop, 0.0);
-  const double drive = 0.85;
+  const double drive = 0.97;
   for (int s = 0; s < kStems; ++s)
     for (int i = 0; i < kLoop; ++i) {
       double g = fader(s, i) * drive;
       l[i] += d.ch[s].dry.l[i] * g;
       r[i] += d.ch[s].dry.r[i] * g;
     }
+  topCut(l);
+  topCut(r);
   std::vector<double> glue = compressor(l, r, 0.19);
   for (int i = 0; i < kLoop; ++i) { l[i] *= glue[i]; r[i] *= glue[i]; }
-  std::vector<double> hold = limiter(l, r, 0.78), gain(kLoop);
+  std::vector<double> hold = limiter(l, r, 0.8), gain(kLoop);
   for (int i = 0; i < kLoop; ++i) {
-    gain[i] = glue[i] * hold[i] * seamGain(i);
-    l[i] *= hold[i] * seamGain(i);
-    r[i] *= hold[i] * seamGain(i);
+    gain[i] = glue[i] * hold[i] * stopGain(i);
+    l[i] *= hold[i] * stopGain(i);
+    r[i] *= hold[i] * stopGain(i);
   }
   if (!writeWav(argv[1], l, r, false)) return 1;
 
@@ -945,10 +1035,13 @@ int main(int argc, char** argv) {
     for (int s = 0; s < kStems; ++s) {
       std::vector<double> sl(kLoop), sr(kLoop);
       for (int i = 0; i < kLoop; ++i) {
-        double g = fader(s, i) * drive * gain[i];
+        double g = fader(s, i) * drive;
         sl[i] = d.ch[s].dry.l[i] * g;
         sr[i] = d.ch[s].dry.r[i] * g;
       }
+      topCut(sl);
+      topCut(sr);
+      for (int i = 0; i < kLoop; ++i) { sl[i] *= gain[i]; sr[i] *= gain[i]; }
       if (!writeWav(std::string(argv[2]) + "/" + kStemNames[s] + ".wav", sl, sr, true)) return 1;
     }
   }
