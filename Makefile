@@ -1,5 +1,6 @@
 # Front door: `make` builds, `make run` builds and starts the launcher under Wine,
 # `make test` builds and runs every test tier, `make assets` renders the artwork and music again.
+# Each of them first runs tools/bootstrap.sh, which installs whatever the machine still lacks.
 BUILD ?= build
 JOBS  ?= $(shell nproc 2>/dev/null || echo 2)
 

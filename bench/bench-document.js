@@ -6,14 +6,14 @@ const os = require('os');
 const path = require('path');
 const { pathToFileURL } = require('url');
 const { chromium } = require('@playwright/test');
-const { chromiumPath, offlineArgs } = require('../tests/page/env');
+const { builtPage, chromiumPath, offlineArgs } = require('../tests/page/env');
 
 const ROUNDS = Number(process.env.BENCH_ROUNDS) || 15;
 const REFERENCE = 5.3e6;  // bytes: the document with assets of these kinds and pixel sizes
 const TARGET = 3.5e6;
 
 const buildDir = path.resolve(process.argv[2] || 'build');
-const docPath = path.join(buildDir, 'dist/Launcher-OBT-1.6.2.html');
+const docPath = builtPage(buildDir).path;
 const doc = fs.readFileSync(docPath);
 
 const median = xs => {

@@ -14,7 +14,9 @@ set -eu
 build=$(cd "${1:-build}" && pwd)
 runs=${2:-21}
 exe=$build/dist/VexmoorRP.exe
-page=$build/dist/Launcher-OBT-1.6.2.html
+[ -f "$build/page.env" ] || { echo "bench-launcher: $build/page.env is missing; build first (make)" >&2; exit 1; }
+. "$build/page.env" # PAGE_NAME, the page's file name for the version built
+page=$build/dist/$PAGE_NAME
 recorder=$build/tests/wine/recorder.exe
 floor=$build/bench/floor.exe
 for f in "$exe" "$page" "$recorder" "$floor"; do
@@ -45,8 +47,8 @@ done
 server_ns() { local ns _; read -r ns _ <"/proc/$server/schedstat"; echo "$ns"; }
 
 user=$(wine_user)
-installed=$WINEPREFIX/drive_c/users/$user/AppData/Local/VexmoorRP-Demo/Launcher-OBT-1.6.2.html
-stand_in="$WINEPREFIX/drive_c/Program Files (x86)/Microsoft/Edge/Application/msedge.exe"
+installed=$WINEPREFIX/drive_c/users/$user/AppData/Local/VexmoorRP-Demo/$PAGE_NAME
+stand_in=$(wine_host_path "$(wine_candidate 1)")
 mkdir -p "${stand_in%/*}"
 cp "$recorder" "$stand_in"
 rm -f "$stand_in".*.cmdline

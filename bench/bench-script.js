@@ -15,14 +15,14 @@ const os = require('os');
 const path = require('path');
 const { pathToFileURL } = require('url');
 const { chromium } = require('@playwright/test');
-const { chromiumPath, offlineArgs } = require('../tests/page/env');
+const { builtPage, chromiumPath, offlineArgs } = require('../tests/page/env');
 
 const ROUNDS = Number(process.env.BENCH_ROUNDS) || 10;
 const LONG_TASK_MS = 50;
 const FIRST_TICK_BY_MS = 57000;  // the first change comes at 56 s at the latest
 
 const buildDir = path.resolve(process.argv[2] || 'build');
-const docUrl = pathToFileURL(path.join(buildDir, 'dist/Launcher-OBT-1.6.2.html')).href;
+const docUrl = pathToFileURL(builtPage(buildDir).path).href;
 
 const median = (xs) => {
   const s = [...xs].sort((a, b) => a - b), m = s.length >> 1;

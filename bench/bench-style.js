@@ -11,10 +11,10 @@ const os = require('os');
 const path = require('path');
 const { pathToFileURL } = require('url');
 const { chromium } = require('@playwright/test');
-const { chromiumPath, offlineArgs } = require('../tests/page/env');
+const { builtPage, chromiumPath, offlineArgs } = require('../tests/page/env');
 
 const build = path.resolve(process.argv[2] || 'build');
-const pageFile = path.join(build, 'dist', 'Launcher-OBT-1.6.2.html');
+const pageFile = builtPage(build).path;
 const idleSeconds = Number(process.env.IDLE_SECONDS) || 30;
 const barsSeconds = Number(process.env.BARS_SECONDS) || 3;
 const playSeconds = Number(process.env.PLAY_SECONDS) || 10;

@@ -5,6 +5,8 @@
 // activation context.
 #include <windows.h>
 
+#include "page_name.h"
+
 extern "C" const char PageBody[];
 
 // Never set: the guarded call keeps USER32 in the import table, so the loader maps it, and keeps
@@ -19,7 +21,7 @@ extern "C" void StartBrowser()
         MessageBoxA(0, pageTable[neverSet & 1], "", 0);
     // The parameters have the shape and length of the launcher's for a default profile.
     ShellExecuteW(0, L"open", L"C:\\Program Files (x86)\\Microsoft\\Edge\\Application\\msedge.exe",
-                  L"--app=\"file:///C:/users/root/AppData/Local/VexmoorRP-Demo/Launcher-OBT-1.6.2.html\""
+                  L"--app=\"file:///C:/users/root/AppData/Local/VexmoorRP-Demo/" PAGE_FILE_NAME L"\""
                   L" --window-size=1280,800",
                   0, SW_SHOWNORMAL);
     ExitProcess(0);

@@ -1,5 +1,6 @@
 // The native launcher: installs the carried page document into the profile folder once, then opens it in a browser app window.
 #include "launcher.h"
+#include "page_name.h"
 #include "page_size.h"
 
 // Every string the launcher builds lives here; nothing is allocated. BrowserPath also serves the
@@ -13,7 +14,7 @@ namespace {
 
 constexpr char16_t Caption[] = u"Vexmoor RP";
 constexpr char16_t FolderName[] = u"\\VexmoorRP-Demo";
-constexpr char16_t PageName[] = u"\\Launcher-OBT-1.6.2.html";
+constexpr char16_t PageName[] = u"\\" PAGE_FILE_NAME;
 constexpr char16_t ProfileMessage[] = u"Не удалось открыть папку профиля.";
 constexpr char16_t CreateMessage[] = u"Не удалось создать файл в папке LocalAppData.";
 constexpr char16_t WriteMessage[] = u"Не удалось сохранить интерфейс. Проверьте свободное место.";
@@ -43,18 +44,19 @@ constexpr DWORD Length(const char16_t *text) {
 }
 
 // The folder query writes at most MAX_PATH units with its null and the appends are unbounded,
-// so these two bounds are why neither the appends nor the escaping test for room.
+// so these two bounds are why neither the appends nor the escaping test for room. Each unit of
+// the path takes at most three in the parameters.
 constexpr DWORD LongestDocumentPath = MAX_PATH - 1 + Length(FolderName) + Length(PageName);
-static_assert(LongestDocumentPath == 298 && LongestDocumentPath < sizeof DocumentPath / 2, "DocumentPath bound");
-static_assert(Length(ArgumentsPrefix) + 3 * LongestDocumentPath + Length(ArgumentsSuffix) == 933 &&
-              933 < sizeof BrowserArguments / 2, "BrowserArguments bound");
+static_assert(LongestDocumentPath < sizeof DocumentPath / 2, "DocumentPath bound");
+static_assert(Length(ArgumentsPrefix) + 3 * LongestDocumentPath + Length(ArgumentsSuffix) < sizeof BrowserArguments / 2,
+              "BrowserArguments bound");
 // The temporary file sits in the page's folder under a name shorter than the page's, so where the
 // page's path fits the system's path limit the temporary one does too.
 constexpr DWORD TemporaryNameLength = Length(TemporaryPrefix) + ProcessIdDigits + Length(TemporarySuffix);
-static_assert(TemporaryNameLength == 14 && TemporaryNameLength <= Length(PageName), "temporary path bound");
+static_assert(TemporaryNameLength <= Length(PageName), "temporary path bound");
 // The rename request holds the page's path with its null after the structure's header.
-static_assert(__builtin_offsetof(FILE_RENAME_INFO, FileName) + 2 * (LongestDocumentPath + 1) == 618 &&
-              618 <= sizeof BrowserPath, "rename request bound");
+static_assert(__builtin_offsetof(FILE_RENAME_INFO, FileName) + 2 * (LongestDocumentPath + 1) <= sizeof BrowserPath,
+              "rename request bound");
 
 }  // namespace
 

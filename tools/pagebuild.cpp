@@ -4,9 +4,10 @@
 //   pagebuild assemble OUT TEMPLATE [NAME=KIND:PATH]...
 //       KIND is text (inserted as it is, its own @@NAME@@ markers expanded first), raw (inserted
 //       as it is, never scanned for markers: the script), licence (a licence file turned into the
-//       document's licence comment, CRLF to LF), or a MIME type (the file as a base64 data URI).
-//       The pieces LICENCE, STYLE, FONT, EMBLEM, SCENE, TRACK and SCRIPT must all be given, and
-//       every marker must name a piece and every piece be used.
+//       document's licence comment, CRLF to LF), a MIME type (the file as a base64 data URI), or
+//       value (PATH is not a file but the text itself: the version). The pieces LICENCE, STYLE,
+//       FONT, EMBLEM, SCENE, TRACK, SCRIPT and VERSION must all be given, and every marker must
+//       name a piece and every piece be used.
 //   pagebuild blob DOCUMENT OUTDIR
 //       writes OUTDIR/page_body.bin, OUTDIR/page_data.S and OUTDIR/page_size.h.
 #include <cstdio>
@@ -23,7 +24,7 @@ namespace {
 const std::string kTail = "</script></html>";
 
 // Every piece the page document is made of; a build that leaves one out must not ship.
-const char *const kRequired[] = {"LICENCE", "STYLE", "FONT", "EMBLEM", "SCENE", "TRACK", "SCRIPT"};
+const char *const kRequired[] = {"LICENCE", "STYLE", "FONT", "EMBLEM", "SCENE", "TRACK", "SCRIPT", "VERSION"};
 
 [[noreturn]] void die(const std::string &msg) {
   std::fprintf(stderr, "pagebuild: %s\n", msg.c_str());
@@ -80,13 +81,9 @@ std::string licenceComment(const std::string &text, const std::string &path) {
   return "<!--\n" + body + "\n\n-->";
 }
 
-struct Piece {
-  std::string kind;
-  std::string value;  // what replaces the marker
-};
-
-// Replaces every @@NAME@@ of `src`; an unknown name is an error, so a typo cannot ship a marker.
-std::string expand(const std::string &src, const std::map<std::string, Piece> &pieces,
+// Replaces every @@NAME@@ of `src` with what the piece of that name holds; an unknown name is an
+// error, so a typo cannot ship a marker.
+std::string expand(const std::string &src, const std::map<std::string, std::string> &pieces,
                    std::map<std::string, int> &used, const std::string &where) {
   std::string out;
   size_t pos = 0;
@@ -99,7 +96,7 @@ std::string expand(const std::string &src, const std::map<std::string, Piece> &p
     auto it = pieces.find(name);
     if (it == pieces.end()) die(where + ": unknown marker @@" + name + "@@");
     out.append(src, pos, open - pos);
-    out += it->second.value;
+    out += it->second;
     used[name]++;
     pos = close + 2;
   }
@@ -122,7 +119,7 @@ void checkForm(const std::string &doc, const std::string &what) {
 int assemble(int argc, char **argv) {
   if (argc < 4) die("usage: pagebuild assemble OUT TEMPLATE [NAME=KIND:PATH]...");
   const std::string out = argv[2], templ = argv[3];
-  std::map<std::string, Piece> pieces;
+  std::map<std::string, std::string> pieces;  // by name, what replaces the marker
   std::vector<std::pair<std::string, std::string>> texts;  // text pieces expand after the rest
   for (int i = 4; i < argc; ++i) {
     std::string arg = argv[i];
@@ -130,19 +127,23 @@ int assemble(int argc, char **argv) {
     if (eq == std::string::npos || colon == std::string::npos) die("bad piece " + arg);
     std::string name = arg.substr(0, eq), kind = arg.substr(eq + 1, colon - eq - 1), path = arg.substr(colon + 1);
     if (pieces.count(name)) die("piece " + name + " given twice");
+    if (kind == "value") {
+      pieces[name] = path;
+      continue;
+    }
     std::string data = readFile(path);
     // A byte-order mark at the start of a text piece would land in the middle of the document.
     if (kind.find('/') == std::string::npos && startsWithBOM(data)) die(path + " starts with a byte-order mark");
     if (kind == "text") {
       texts.emplace_back(name, path);
-      pieces[name] = {kind, data};
+      pieces[name] = data;
     } else if (kind == "raw") {
-      pieces[name] = {kind, data};
+      pieces[name] = data;
     } else if (kind == "licence") {
-      pieces[name] = {kind, licenceComment(data, path)};
+      pieces[name] = licenceComment(data, path);
     } else if (kind.find('/') != std::string::npos) {
       if (data.empty()) die(path + " is empty");
-      pieces[name] = {kind, "data:" + kind + ";base64," + base64(data)};
+      pieces[name] = "data:" + kind + ";base64," + base64(data);
     } else {
       die("unknown kind " + kind + " for " + name);
     }
@@ -153,10 +154,10 @@ int assemble(int argc, char **argv) {
   for (auto &[name, path] : texts) {
     auto self = pieces;
     self.erase(name);
-    pieces[name].value = expand(pieces[name].value, self, used, path);
+    pieces[name] = expand(pieces[name], self, used, path);
   }
   std::string doc = expand(readFile(templ), pieces, used, templ);
-  for (auto &[name, piece] : pieces)
+  for (auto &[name, value] : pieces)
     if (!used.count(name)) die("marker @@" + name + "@@ is not used in " + templ + " or its text pieces");
   checkForm(doc, "the assembled document");
   writeFile(out, doc);

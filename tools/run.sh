@@ -8,6 +8,7 @@ build=$(cd "${1:-build}" && pwd)
 root=$(cd "$(dirname "$0")/.." && pwd)
 exe=$build/dist/VexmoorRP.exe
 [ -f "$exe" ] || { echo "run: $exe is missing; build first (make)" >&2; exit 1; }
+. "$build/page.env" # PAGE_NAME, the page's file name for the version built
 
 . "$root/tools/wine-env.sh"
 wine_env "$build/run-prefix"
@@ -20,14 +21,11 @@ if [ "${2:-}" != --inside-xvfb ]; then
   local_win=$(wine cmd /c echo %LOCALAPPDATA% 2>/dev/null | tr -d '\r')
   local_host=$(realpath -m "$(winepath -u "$local_win" 2>/dev/null)")
   # Candidates 1 to 3 must be absent so that the launcher reaches Chrome's per-user path.
-  for p in "Program Files (x86)/Microsoft/Edge/Application/msedge.exe" \
-           "Program Files/Microsoft/Edge/Application/msedge.exe" \
-           "Program Files/Google/Chrome/Application/chrome.exe"; do
-    rm -f "$WINEPREFIX/drive_c/$p"
-  done
-  mkdir -p "$local_host/Google/Chrome/Application"
-  install -m 755 "$root/tools/chrome-bridge" "$local_host/Google/Chrome/Application/chrome.exe"
-  echo "$local_host/VexmoorRP-Demo/Launcher-OBT-1.6.2.html" >"$build/run-page.txt"
+  for n in 1 2 3; do rm -f "$(wine_host_path "$(wine_candidate $n)")"; done
+  bridge=$(wine_host_path "$(wine_candidate 4 "$local_win")")
+  mkdir -p "${bridge%/*}"
+  install -m 755 "$root/tools/chrome-bridge" "$bridge"
+  echo "$local_host/VexmoorRP-Demo/$PAGE_NAME" >"$build/run-page.txt"
   if [ -z "${DISPLAY:-}" ]; then
     # The screen is larger than the window, so the window's own size shows in the tree below.
     exec xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" "$0" "$build" --inside-xvfb

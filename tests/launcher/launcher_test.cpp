@@ -7,13 +7,15 @@
 #include <fstream>
 #include <iterator>
 
+#include "page_name.h"
 #include "page_size.h"
 #include "win32_double.h"
 
 namespace {
 
 const std::u16string Folder = u"C:\\Users\\demo\\AppData\\Local\\VexmoorRP-Demo";
-const std::u16string Page = Folder + u"\\Launcher-OBT-1.6.2.html";
+const std::u16string PageFile = u"" PAGE_FILE_NAME;
+const std::u16string Page = Folder + u"\\" + PageFile;
 const std::u16string Temporary = Folder + u"\\.000001a4.tmp";  // the double's process id is 0x1a4
 const std::u16string Edge86 = u"C:\\Program Files (x86)\\Microsoft\\Edge\\Application\\msedge.exe";
 const std::u16string Edge = u"C:\\Program Files\\Microsoft\\Edge\\Application\\msedge.exe";
@@ -26,7 +28,7 @@ const std::u16string Candidates[] = {
   u"%LOCALAPPDATA%\\Google\\Chrome\\Application\\chrome.exe",
 };
 const std::string Arguments =
-  R"(--app="file:///C:/Users/demo/AppData/Local/VexmoorRP-Demo/Launcher-OBT-1.6.2.html" --window-size=1280,800)";
+  R"(--app="file:///C:/Users/demo/AppData/Local/VexmoorRP-Demo/)" PAGE_FILE_NAME R"(" --window-size=1280,800)";
 
 const char ProfileMessage[] = "Не удалось открыть папку профиля.";
 const char CreateMessage[] = "Не удалось создать файл в папке LocalAppData.";
@@ -54,12 +56,10 @@ std::string Rename(const std::u16string &target) {
 
 const char MarkForDeletion[] = "SetFileInformationByHandle(file, FileDispositionInfo, {DeleteFile=1}, 1)";
 
-// The hand-off on a default profile with Edge at candidate 1: the parameters, the one candidate
-// tried, the start and the exit.
+// The hand-off on a default profile with Edge at candidate 1: the one candidate tried, the start
+// with the parameters and the exit.
 std::vector<std::string> HandOffToEdge86() {
   return {
-    R"(lstrcpyW(BrowserArguments, "--app="file:///"))",
-    "lstrcpyW(BrowserArguments+" + std::to_string(15 + Page.size()) + R"(, "" --window-size=1280,800"))",
     "ExpandEnvironmentStringsW(" + Quoted(Candidates[0]) + ", BrowserPath, 600)",
     "GetFileAttributesW(" + Quoted(Edge86) + ")",
     Start(Edge86),
@@ -67,18 +67,14 @@ std::vector<std::string> HandOffToEdge86() {
   };
 }
 
-// The install on a default profile from the temporary path to the close, once the page was found
-// missing: the file made, both writes, the rename through the handle, the close.
+// The install on a default profile once the page was found missing: the process id for the
+// temporary name, the file made, both writes, the rename through the handle, the close.
 std::vector<std::string> InstallCalls(const std::u16string &temporary = Temporary) {
   return {
-    "lstrcpyW(BrowserPath, " + Quoted(Page) + ")",
-    "lstrcpyW(BrowserPath+" + std::to_string(Folder.size()) + R"(, "\."))",
     "GetCurrentProcessId()",
-    "lstrcpyW(BrowserPath+" + std::to_string(Folder.size() + 10) + R"(, ".tmp"))",
     "CreateFileW(" + Quoted(temporary) + ", 0x40010000, 0, null, 2, 0x80, null)",
     "WriteFile(file, PageBody, " + std::to_string(PAGE_BODY_SIZE) + ", written, null)",
     "WriteFile(file, PageTail, 16, written, null)",
-    "lstrcpyW(BrowserPath+10, " + Quoted(Page) + ")",
     Rename(Page),
     "CloseHandle(file)",
   };
@@ -167,9 +163,7 @@ TEST_F(Launcher, FirstStartInstallsTheDocumentAndStartsEdge) {
   std::vector<std::string> expected{
     "SetDefaultDllDirectories(0x800)",
     "SHGetFolderPathW(null, 0x1c, null, 0, DocumentPath)",
-    R"(lstrcatW(DocumentPath, "\VexmoorRP-Demo"))",
     "CreateDirectoryW(" + Quoted(Folder) + ", null)",
-    R"(lstrcatW(DocumentPath, "\Launcher-OBT-1.6.2.html"))",
     "GetFileAttributesW(" + Quoted(Page) + ")",
   };
   for (const std::string &call : InstallCalls()) expected.push_back(call);
@@ -180,7 +174,7 @@ TEST_F(Launcher, FirstStartInstallsTheDocumentAndStartsEdge) {
   EXPECT_EQ(world.files[Page], document);
   EXPECT_EQ(document.substr(document.size() - 16), "</script></html>");
   EXPECT_TRUE(PageOnlyEverHeldTheDocument());
-  EXPECT_EQ(FolderListing(), std::vector<std::u16string>{u"Launcher-OBT-1.6.2.html"});
+  EXPECT_EQ(FolderListing(), std::vector<std::u16string>{PageFile});
 }
 
 // The process id as eight hex digits makes the name unique among running launchers.
@@ -195,7 +189,7 @@ TEST_F(Launcher, TemporaryNameCarriesTheProcessId) {
     EXPECT_EQ(Run(), 0u) << Utf8(c.digits);
     EXPECT_EQ(Calls("CreateFileW"), std::vector<std::string>{
       "CreateFileW(" + Quoted(Folder + u"\\." + c.digits + u".tmp") + ", 0x40010000, 0, null, 2, 0x80, null)"}) << Utf8(c.digits);
-    EXPECT_EQ(FolderListing(), std::vector<std::u16string>{u"Launcher-OBT-1.6.2.html"}) << Utf8(c.digits);
+    EXPECT_EQ(FolderListing(), std::vector<std::u16string>{PageFile}) << Utf8(c.digits);
   }
 }
 
@@ -213,7 +207,7 @@ TEST_F(Launcher, StaleTemporaryFileOfTheSameIdIsOverwritten) {
   EXPECT_EQ(Run(), 0u);
   EXPECT_EQ(world.files[Page], ReadDocument());
   EXPECT_TRUE(PageOnlyEverHeldTheDocument());
-  EXPECT_EQ(FolderListing(), (std::vector<std::u16string>{u".00000abc.tmp", u"Launcher-OBT-1.6.2.html"}));
+  EXPECT_EQ(FolderListing(), (std::vector<std::u16string>{u".00000abc.tmp", PageFile}));
 }
 
 // A kill at any call of the install, before it is made: the page's name holds nothing or the whole
@@ -245,7 +239,7 @@ TEST_F(Launcher, KillAtAnyStepOfTheInstallLeavesNoPartialPage) {
     EXPECT_EQ(Calls("ShellExecuteW"), std::vector<std::string>{Start(Edge86)}) << reference[at];
     std::vector<std::u16string> listing = FolderListing();
     listing.erase(std::remove(listing.begin(), listing.end(), u".000001a4.tmp"), listing.end());
-    EXPECT_EQ(listing, std::vector<std::u16string>{u"Launcher-OBT-1.6.2.html"}) << reference[at];
+    EXPECT_EQ(listing, std::vector<std::u16string>{PageFile}) << reference[at];
     EXPECT_LE(left.size(), 1u) << reference[at];
   }
 }
@@ -306,13 +300,9 @@ TEST_F(Launcher, FolderThatCannotBeMadeShowsAsTheCreateFailure) {
   EXPECT_EQ(Run(), 1u);
   EXPECT_EQ(LogFrom("CreateDirectoryW"), (std::vector<std::string>{
     "CreateDirectoryW(" + Quoted(Folder) + ", null)",
-    R"(lstrcatW(DocumentPath, "\Launcher-OBT-1.6.2.html"))",
     "GetFileAttributesW(" + Quoted(Page) + ")",
     InstallCalls()[0],
     InstallCalls()[1],
-    InstallCalls()[2],
-    InstallCalls()[3],
-    InstallCalls()[4],
     ErrorBox(CreateMessage),
     "ExitProcess(1)",
   }));
@@ -371,10 +361,10 @@ TEST_F(Launcher, RefusedRenameUsesAPageThatAppearedOrReportsTheCreateFailure) {
   } cases[] = {
     {"another launcher installed the page meanwhile", [] { world.appearBeforeRename[Page] = ReadDocument(); },
      {"GetFileAttributesW(" + Quoted(Page) + ")"}, true,
-     {u"Launcher-OBT-1.6.2.html"}},
+     {PageFile}},
     {"a page of other content appeared meanwhile", [] { world.appearBeforeRename[Page] = "edited"; },
      {"GetFileAttributesW(" + Quoted(Page) + ")"}, true,
-     {u"Launcher-OBT-1.6.2.html"}},
+     {PageFile}},
     {"rename refused with the name still free", [] { world.renameFails = true; },
      {"GetFileAttributesW(" + Quoted(Page) + ")", ErrorBox(CreateMessage), "ExitProcess(1)"}, false,
      {}},
@@ -424,11 +414,10 @@ TEST_F(Launcher, EscapingOfTheInstalledPagePath) {
   for (const Escape &escape : Escapes) {
     SetUp();
     world.profileFolder = escape.profile;
-    world.entries[escape.profile + u"\\VexmoorRP-Demo\\Launcher-OBT-1.6.2.html"] = FileAttributeNormal;
+    world.entries[escape.profile + u"\\VexmoorRP-Demo\\" + PageFile] = FileAttributeNormal;
 
     Run();
-    EXPECT_EQ(Arguments16(), u"--app=\"file:///" + escape.url +
-                               u"/VexmoorRP-Demo/Launcher-OBT-1.6.2.html\" --window-size=1280,800")
+    EXPECT_EQ(Arguments16(), u"--app=\"file:///" + escape.url + u"/VexmoorRP-Demo/" + PageFile + u"\" --window-size=1280,800")
       << escape.name;
   }
 }
@@ -443,12 +432,12 @@ TEST_F(Launcher, LongestProfilePathFits) {
   world.shellResults[Edge86] = 42;
 
   EXPECT_EQ(Run(), 0u);
-  EXPECT_EQ(std::u16string(DocumentPath).size(), 298u);
-  // The temporary file's path, in BrowserPath before any candidate is expanded, is 10 units
-  // shorter than the page's; the rename request after it holds the page's whole path.
-  std::u16string folder = profile + u"\\VexmoorRP-Demo", page = folder + u"\\Launcher-OBT-1.6.2.html";
+  std::u16string folder = profile + u"\\VexmoorRP-Demo", page = folder + u"\\" + PageFile;
+  EXPECT_EQ(std::u16string(DocumentPath), page);
+  // The temporary file's path, in BrowserPath before any candidate is expanded, is shorter than
+  // the page's; the rename request after it holds the page's whole path.
   std::u16string temporary = folder + u"\\.000001a4.tmp";
-  EXPECT_EQ(temporary.size(), 288u);
+  EXPECT_LT(temporary.size(), page.size());
   EXPECT_EQ(Calls("CreateFileW"), std::vector<std::string>{
     "CreateFileW(" + Quoted(temporary) + ", 0x40010000, 0, null, 2, 0x80, null)"});
   EXPECT_EQ(Calls("SetFileInformationByHandle"), std::vector<std::string>{Rename(page)});
@@ -458,7 +447,8 @@ TEST_F(Launcher, LongestProfilePathFits) {
     url += unit == u'#' ? u"%23" : unit == u'%' ? u"%25" : unit == u' ' ? u"%20" : unit == u'\\' ? u"/" : std::u16string(1, unit);
   std::u16string expected = u"--app=\"file:///" + url + u"\" --window-size=1280,800";
   EXPECT_EQ(Arguments16(), expected);
-  EXPECT_EQ(Arguments16().size(), 15 + 3 + 3 * 256 + 39 + 24u);  // prefix, "C:/", escapes, names, suffix
+  // prefix, "C:/", the escapes, the folder and the page's name, suffix
+  EXPECT_EQ(Arguments16().size(), 15 + 3 + 3 * 256 + 16 + PageFile.size() + 24);
 }
 
 // Browser hand-off: the candidates

@@ -1,6 +1,8 @@
-// Test double of the fifteen imports: each call is logged with its arguments and answered from
-// the script in `world`; file creation, writes, renames and deletions go to an in-memory file
-// system with Windows' rules for a file opened without sharing.
+// Test double of the fifteen imports: each call that reaches the system is logged with its
+// arguments and answered from the script in `world`; file creation, writes, renames and deletions
+// go to an in-memory file system with Windows' rules for a file opened without sharing. The string
+// helpers (lstrcatW, lstrcpyW) only do their work: how the launcher assembles a string is its own
+// affair, and the log shows each string where it reaches the system.
 #include "win32_double.h"
 
 #include <cstdio>
@@ -181,14 +183,12 @@ DWORD GetFileAttributesW(const char16_t *path) {
 }
 
 char16_t *lstrcatW(char16_t *destination, const char16_t *source) {
-  Log("lstrcatW(" + Name(destination) + ", " + Text(source) + ")");
   std::u16string joined = std::u16string(destination) + source;
   std::copy(joined.c_str(), joined.c_str() + joined.size() + 1, destination);
   return destination;
 }
 
 char16_t *lstrcpyW(char16_t *destination, const char16_t *source) {
-  Log("lstrcpyW(" + Name(destination) + ", " + Text(source) + ")");
   std::u16string text = source;
   std::copy(text.c_str(), text.c_str() + text.size() + 1, destination);
   return destination;

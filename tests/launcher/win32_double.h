@@ -1,5 +1,6 @@
 // Test double of the launcher's fifteen imports: scripted results, a small fake file system, and
-// a log of every call with its arguments.
+// a log of every call that reaches the system, with its arguments (the string helpers are not
+// logged).
 #pragma once
 #include <map>
 #include <string>
@@ -47,7 +48,7 @@ struct Win32Double {
   // Files that another process puts in place while this one writes: they appear just before its
   // rename runs.
   std::map<std::u16string, std::string> appearBeforeRename;
-  size_t killAtCall = 0;                            // 1-based number of the call that is never made
+  size_t killAtCall = 0;                            // 1-based number in the log of the call never made
 
   // What the launcher did. `files` holds the contents of every file (those it made and those
   // arranged above); `held` every content each path took on, in order, from its creation or

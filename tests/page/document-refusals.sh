@@ -19,17 +19,18 @@ fixtures() {
   printf 'M' > font.bin; printf 'Ma' > emblem.bin; printf 'Man' > scene.bin; printf 'Man\373\377' > track.bin
 }
 pieces="LICENCE=licence:licence.txt STYLE=text:style.css FONT=font/ttf:font.bin EMBLEM=image/png:emblem.bin
-SCENE=image/png:scene.bin TRACK=audio/mpeg:track.bin SCRIPT=raw:script.js"
-head='<title>t</title>\n@@LICENCE@@\n<link href="@@EMBLEM@@"><style>\n@@STYLE@@</style>\n<img src="@@SCENE@@"><audio src="@@TRACK@@"></audio>\n'
+SCENE=image/png:scene.bin TRACK=audio/mpeg:track.bin SCRIPT=raw:script.js VERSION=value:9.8.7"
+head='<title>t</title>\n@@LICENCE@@\n<link href="@@EMBLEM@@"><style>\n@@STYLE@@</style>\n<img src="@@SCENE@@"><audio src="@@TRACK@@"></audio><span>v@@VERSION@@</span>\n'
 tail='<script>\n@@SCRIPT@@</script></html>'
 
 # The good case: licence CRLF turned to LF with an empty line before "-->", text pieces expanded,
-# base64 with each padding and with the alphabet's last two letters, + and / (0xFB 0xFF).
+# base64 with each padding and with the alphabet's last two letters, + and / (0xFB 0xFF), the
+# version inserted as given.
 fixtures
 printf "$head$tail" > good.html
 # shellcheck disable=SC2086
 if "$pagebuild" assemble out.html good.html $pieces 2> err.txt; then
-  printf '<title>t</title>\n<!--\nNotice line\n\nLicence line\n\n-->\n<link href="data:image/png;base64,TWE="><style>\n@font-face{src:url(data:font/ttf;base64,TQ==)}.c{background:url(data:image/png;base64,TWE=)}\n</style>\n<img src="data:image/png;base64,TWFu"><audio src="data:audio/mpeg;base64,TWFu+/8="></audio>\n<script>\n\nrun();\n</script></html>' > want.html
+  printf '<title>t</title>\n<!--\nNotice line\n\nLicence line\n\n-->\n<link href="data:image/png;base64,TWE="><style>\n@font-face{src:url(data:font/ttf;base64,TQ==)}.c{background:url(data:image/png;base64,TWE=)}\n</style>\n<img src="data:image/png;base64,TWFu"><audio src="data:audio/mpeg;base64,TWFu+/8="></audio><span>v9.8.7</span>\n<script>\n\nrun();\n</script></html>' > want.html
   cmp -s out.html want.html || fail "good document differs from the expected bytes"
   if "$pagebuild" blob out.html . 2> err.txt; then
     body=$(($(wc -c < out.html) - 16))
@@ -40,6 +41,17 @@ if "$pagebuild" assemble out.html good.html $pieces 2> err.txt; then
   fi
 else
   fail "good document refused: $(cat err.txt)"
+fi
+
+# The script is inserted as it is: markers in it, known, unknown or cut off, stay as they are.
+fixtures
+printf '\nrun("@@EMBLEM@@", "@@NOPE@@", "@@");\n' > script.js
+# shellcheck disable=SC2086
+if "$pagebuild" assemble out.html good.html $pieces 2> err.txt; then
+  grep -qxF 'run("@@EMBLEM@@", "@@NOPE@@", "@@");' out.html || fail "markers in the script did not pass through as they are"
+  [ "$(grep -c 'data:image/png;base64,TWE=' out.html)" -eq 2 ] || fail "the emblem inserted elsewhere than its two markers"
+else
+  fail "markers in the script refused: $(cat err.txt)"
 fi
 
 # One refusal: name | template (printf form) | pieces | file=content to write first (printf form) | message
@@ -66,6 +78,8 @@ refuse "CR in the template" "$head\r\n$tail" "$pieces" "" "holds a carriage retu
 refuse "CR in the script" "$head$tail" "$pieces" 'script.js=\nrun();\r\n' "holds a carriage return"
 refuse "BOM at the start" "\357\273\277$head$tail" "$pieces" "" "starts with a byte-order mark"
 refuse "BOM in a text piece" "$head$tail" "$pieces" 'style.css=\357\273\277a{b:url(@@FONT@@@@EMBLEM@@)}\n' "style.css starts with a byte-order mark"
+refuse "BOM in the script" "$head$tail" "$pieces" 'script.js=\357\273\277\nrun();\n' "script.js starts with a byte-order mark"
+refuse "BOM in the licence" "$head$tail" "$pieces" 'licence.txt=\357\273\277Notice line\r\n' "licence.txt starts with a byte-order mark"
 refuse "unknown marker" "$head@@NOPE@@$tail" "$pieces" "" "unknown marker @@NOPE@@"
 refuse "unknown marker in a text piece" "$head$tail" "$pieces" 'style.css=a{b:url(@@FONT@@@@EMBLEM@@@@NOPE@@)}\n' "unknown marker @@NOPE@@"
 refuse "unterminated marker" "$head$tail@@" "$pieces" "" "unterminated marker"
@@ -76,6 +90,8 @@ refuse "empty data file" "$head$tail" "$pieces" "scene.bin=" "scene.bin is empty
 refuse "missing file" "$head$tail" "$(echo $pieces | sed 's/track.bin/none.bin/')" "" "cannot read none.bin"
 refuse "unknown kind" "$head$tail" "$(echo $pieces | sed 's/audio\/mpeg:/base64:/')" "" "unknown kind base64"
 refuse "comment end in the licence" "$head$tail" "$pieces" 'licence.txt=a --> b\r\n' "holds a comment end marker"
+refuse "bang comment end in the licence" "$head$tail" "$pieces" 'licence.txt=a --!> b\r\n' "holds a comment end marker"
+refuse "no version" "$head$tail" "$(echo $pieces | sed 's/VERSION=[^ ]*//')" "" "piece VERSION missing"
 
 # The blob step checks the same form before cutting the document.
 printf '<p>x</p>\n' > notail.html

@@ -3,7 +3,7 @@
 const fs = require('fs');
 const path = require('path');
 const { test, expect } = require('@playwright/test');
-const { pagePath, pageUrl } = require('./env');
+const { pagePath, pageUrl, pageVersion } = require('./env');
 
 const root = path.resolve(__dirname, '../..');
 const fontDir = path.join(root, 'node_modules/@expo-google-fonts/oswald');
@@ -209,7 +209,7 @@ const TREE = [
   ['#radio > button#listen', { id: 'listen', 'aria-label': 'Включить музыку', title: 'Включить музыку', onclick: 'toggleRadio()' }, '', ['svg']],
   ['main > audio#track', { id: 'track', preload: 'none', loop: '', src: '$TRACK' }, '', []],
   ['main > footer', {}, null, ['span', 'span']],
-  ['footer > span:nth-child(1)', {}, 'VexmoorRP \u00a0 / \u00a0 v1.6.2', []],
+  ['footer > span:nth-child(1)', {}, `VexmoorRP \u00a0 / \u00a0 v${pageVersion}`, []],
   ['footer > span:nth-child(2)', {}, 'Демо-режим', []],
   ['body > dialog#modal', { id: 'modal' }, '', ['div', 'div']],
   ['#modal > div.line', { class: 'line' }, '', ['h2', 'button']],
@@ -334,7 +334,7 @@ test.describe('static markup, scripts off', () => {
     // Without scripts the parser moves the noscript text out of the head: it is what the page shows.
     expect(got.body).toBe(NOSCRIPT);
     expect(doc).toContain(`<noscript>${NOSCRIPT}</noscript>`);
-    expect(doc).toContain('<span>VexmoorRP &nbsp; / &nbsp; v1.6.2</span>');
+    expect(doc).toContain(`<span>VexmoorRP &nbsp; / &nbsp; v${pageVersion}</span>`);
     await context.close();
   });
 });

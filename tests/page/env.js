@@ -19,13 +19,29 @@ function chromiumPath() {
   throw new Error('chromium not found on PATH (apt-get install chromium)');
 }
 
-const pagePath = process.env.PAGE_HTML
-  || path.resolve(__dirname, '../../build/dist/Launcher-OBT-1.6.2.html');
-const pageUrl = pathToFileURL(pagePath).href;
+// What CMake recorded about the page in a build tree (BUILD/page.env, one KEY=value a line):
+// the version, and the built page's path.
+function builtPage(buildDir) {
+  const text = fs.readFileSync(path.join(buildDir, 'page.env'), 'utf8');
+  const env = Object.fromEntries(text.split('\n').filter(Boolean).map((line) => line.split('=')));
+  return { version: env.PAGE_VERSION, path: path.join(buildDir, 'dist', env.PAGE_NAME) };
+}
+
+// The page under test as CTest passes it, else the one in build/; read only where it is asked
+// for, so the benchmarks, which bring a build tree of their own, need no build/.
+function pageUnderTest() {
+  const { PAGE_HTML, PAGE_VERSION } = process.env;
+  return PAGE_HTML && PAGE_VERSION ? { path: PAGE_HTML, version: PAGE_VERSION } : builtPage(path.resolve(__dirname, '../../build'));
+}
 
 // Flags for every Chromium we start: no GPU, and nothing that reaches for the network, which this
 // machine does not have (each attempt would be refused, many at a time).
 const offlineArgs = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
   '--disable-component-update', '--disable-sync'];
 
-module.exports = { chromiumPath, offlineArgs, pagePath, pageUrl };
+module.exports = {
+  builtPage, chromiumPath, offlineArgs,
+  get pagePath() { return pageUnderTest().path; },
+  get pageUrl() { return pathToFileURL(pageUnderTest().path).href; },
+  get pageVersion() { return pageUnderTest().version; },
+};

@@ -5,9 +5,9 @@ const fs = require('fs');
 const path = require('path');
 const { pathToFileURL } = require('url');
 const { chromium } = require('@playwright/test');
-const { chromiumPath, offlineArgs, pagePath } = require('./env');
+const { builtPage, chromiumPath, offlineArgs, pagePath } = require('./env');
 
-const file = process.argv[2] ? path.resolve(process.argv[2], 'dist', 'Launcher-OBT-1.6.2.html') : pagePath;
+const file = process.argv[2] ? builtPage(path.resolve(process.argv[2])).path : pagePath;
 const docs = path.resolve(__dirname, '../../docs');
 const stored = { obtNick: 'Alex_01', obtCount: '31', obtFav: '0', miravoFMVolume: '35' };
 

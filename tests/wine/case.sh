@@ -4,7 +4,7 @@
 #
 #   case.sh KIND NAME [DATA...]
 #
-# Environment (set by CMake): LAUNCHER_EXE, PAGE_HTML, RECORDER_EXE, SCANNER_EXE, PLANTED_DLL, BRIDGE,
+# Environment (set by CMake): LAUNCHER_EXE, PAGE_HTML, PAGE_NAME, RECORDER_EXE, SCANNER_EXE, PLANTED_DLL, BRIDGE,
 # WINE_TEMPLATE, WINE_CASES. Every launcher start runs with the relay trace on, limited by the template's
 # registry to MessageBoxW and ShellExecuteW, so a case sees each message box with its arguments
 # (no display is set, so Wine shows nothing and MessageBoxW returns at once) and each shell start.
@@ -84,24 +84,13 @@ fresh_prefix() {
 # Where the launcher will put the page, for the Local AppData folder the case gives the prefix.
 set_profile() {
   profile_win=$1
-  page_win="$profile_win\\VexmoorRP-Demo\\Launcher-OBT-1.6.2.html"
+  page_win="$profile_win\\VexmoorRP-Demo\\$PAGE_NAME"
   page_host=$(host_path "$page_win")
   folder_host=${page_host%/*}
 }
 
-host_path() { # C:\a\b -> the file's path inside the prefix
-  local p=${1#C:}
-  echo "$WINEPREFIX/drive_c${p//\\//}"
-}
-
-candidate_win() {
-  case $1 in
-    1) echo 'C:\Program Files (x86)\Microsoft\Edge\Application\msedge.exe' ;;
-    2) echo 'C:\Program Files\Microsoft\Edge\Application\msedge.exe' ;;
-    3) echo 'C:\Program Files\Google\Chrome\Application\chrome.exe' ;;
-    4) echo "$local_win\\Google\\Chrome\\Application\\chrome.exe" ;;
-  esac
-}
+host_path() { wine_host_path "$1"; } # C:\a\b -> the file's path inside the prefix
+candidate_win() { wine_candidate "$1" "$local_win"; }
 
 place() { # WINDOWS-PATH recorder|bridge|empty
   local host
@@ -185,7 +174,7 @@ box() { echo "00000000|$1|Vexmoor RP|00000010"; } # no owner, the caption, MB_IC
 app_args() { # the file URL part -> the full app-mode parameters
   echo "--app=\"file:///$1\" --window-size=1280,800"
 }
-default_url() { echo "C:/users/$user/AppData/Local/VexmoorRP-Demo/Launcher-OBT-1.6.2.html"; }
+default_url() { echo "C:/users/$user/AppData/Local/VexmoorRP-Demo/$PAGE_NAME"; }
 
 folder_listing() { ls -A "$folder_host" 2>&1 | tr '\n' ' ' | sed 's/ $//'; }
 check_page_whole() { # [WHEN]
@@ -197,7 +186,7 @@ check_page_whole() { # [WHEN]
 }
 check_installed() { # [WHEN]
   check_page_whole "${1:-}"
-  check "${1:+$1: }folder holds only the page" "Launcher-OBT-1.6.2.html" "$(folder_listing)"
+  check "${1:+$1: }folder holds only the page" "$PAGE_NAME" "$(folder_listing)"
 }
 
 # The strace -P arguments for every name the launcher may give its temporary file: the name carries
@@ -252,7 +241,7 @@ present)
   before=$(stat -c '%i %s %y %F' "$page_host"; [ -f "$page_host" ] && sha256sum <"$page_host")
   run_expecting again 0
   check "page untouched (inode, size, mtime, kind, content)" "$before" "$(stat -c '%i %s %y %F' "$page_host"; [ -f "$page_host" ] && sha256sum <"$page_host")"
-  check "folder holds only the page" "Launcher-OBT-1.6.2.html" "$(folder_listing)"
+  check "folder holds only the page" "$PAGE_NAME" "$(folder_listing)"
   check "candidate 1's command line" "\"$(candidate_win 1)\" $(app_args "$(default_url)")" "$(recorded "$(candidate_win 1)")"
   ;;
 
@@ -319,7 +308,7 @@ profile-escaped)
   run_expecting first 0
   check_installed
   check "candidate 1's command line" \
-    "\"$(candidate_win 1)\" $(app_args "C:/users/$user/Мой%20%231%20100%25%20профиль/VexmoorRP-Demo/Launcher-OBT-1.6.2.html")" \
+    "\"$(candidate_win 1)\" $(app_args "C:/users/$user/Мой%20%231%20100%25%20профиль/VexmoorRP-Demo/$PAGE_NAME")" \
     "$(recorded "$(candidate_win 1)")"
   ;;
 
@@ -457,13 +446,13 @@ killed)
   else
     fail "a broken page after the kill: $(stat -c '%F, %s bytes' "$page_host")"
   fi
-  left=$(ls -A "$folder_host" 2>/dev/null | grep -vx 'Launcher-OBT-1.6.2.html')
+  left=$(ls -A "$folder_host" 2>/dev/null | grep -vxF "$PAGE_NAME")
   run_expecting next 0
   check_page_whole
   check "candidate 1's command lines" "\"$(candidate_win 1)\" $(app_args "$(default_url)")" "$(recorded "$(candidate_win 1)")"
   # Only a kill may leave a temporary file; the next start leaves none of its own.
   check "folder holds the page and at most the killed launcher's file" "" \
-    "$(ls -A "$folder_host" | grep -vx 'Launcher-OBT-1.6.2.html' | grep -vxF -e "$left")"
+    "$(ls -A "$folder_host" | grep -vxF "$PAGE_NAME" | grep -vxF -e "$left")"
   ;;
 
 planted-library)
@@ -533,7 +522,7 @@ scanner)
     sleep 0.05
   done
   [ -e "$control_host.ready" ] || fail "the scanner never started watching"
-  released() { grep -c '^released Launcher-OBT-1\.6\.2\.html$' "$control_host.log"; }
+  released() { grep -cxF "released $PAGE_NAME" "$control_host.log"; }
   codes="" boxes="" broken="" pages=0 browsers=0
   for n in $(seq "$1"); do
     rm -f "$page_host"
@@ -550,7 +539,7 @@ scanner)
       sleep 0.05
     done
     cmp -s "$PAGE_HTML" "$page_host" || broken="$broken$n "
-    [ "$(folder_listing)" = Launcher-OBT-1.6.2.html ] || broken="$broken$n($(folder_listing)) "
+    [ "$(folder_listing)" = "$PAGE_NAME" ] || broken="$broken$n($(folder_listing)) "
   done
   : >"$control_host.stop"
   wait "$scanner"
