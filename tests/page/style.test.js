@@ -1,5 +1,5 @@
 // The style sheet in a real browser: band edges, every component's base look, the layout and the state looks.
-const { test, expect } = require('@playwright/test');
+const { test, expect } = require('./script-fixture');
 const { openPage, openDialog } = require('./style-markup');
 const { computed, normalised, declared, expectStyle } = require('./style-probe');
 
