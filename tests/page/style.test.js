@@ -148,10 +148,9 @@ const bands = [
   ['1280x800 forced-colors', 'dialog', 'background', 'Canvas'],
   ['1280x800 forced-colors', 'nav button:first-child', 'background', 'Highlight', '::after'],
   ['1280x800 forced-colors', 'nav button:first-child', 'outline', '1px solid Canvas', '::after'],
-  // Reduced motion: no element eases or animates; the Play shine, a pseudo-element, keeps its sweep.
+  // Reduced motion: no element eases (nor animates: the opened dialog is a state row); the Play
+  // shine, a pseudo-element, keeps its sweep.
   ['1280x800 reduced-motion', 'nav button:nth-child(2)', 'transition', 'none'],
-  ['1280x800 reduced-motion', '.actions .play', 'transition', 'none'],
-  ['1280x800 reduced-motion', '.cover span', 'animation', 'none'],
   ['1280x800 reduced-motion', '.actions .play', 'transition', 'transform .65s', '::after'],
 ];
 
@@ -607,6 +606,9 @@ test.describe('states', () => {
     ]],
     [null, {}, 'forced-colors', [
       ['#cards .pick', [['#cards article', 'border', '3px double Highlight'], ['#cards article', 'background', 'Canvas']], 'click'],
+    ]],
+    [null, {}, 'reduced-motion', [
+      ['nav button:nth-child(3)', [['dialog', 'animation', 'none']], 'click'],
     ]],
   ];
   const reach = {
