@@ -10,6 +10,9 @@ var music, volume, listen, tri;
 // Server flags, the simulated online count and the stored game folder name.
 var fav, selected, online, folderName;
 
+// The nickname as start-up reads it from storage: undefined when storage cannot be read.
+var storedNick;
+
 // Whether the press of the click now under way went down on the backdrop of the open dialog.
 var pressedOutside = false;
 // Whether the last click closed the dialog on the backdrop: the rest of that multi-click is swallowed.
@@ -31,18 +34,17 @@ function icon(k) {
   return '<svg viewBox="0 0 24 24" fill="none" stroke="currentColor" stroke-width="1.9" stroke-linecap="round" stroke-linejoin="round"><path d="' + icons[k] + '"/></svg>';
 }
 
-// Local storage may be disabled or full; a failed write simply keeps nothing.
+// Local storage may be disabled or full; a failed write simply keeps nothing, and a failed
+// read gives undefined (a missing key gives null), so that each reader keeps its default.
 function save(k, v) {
   try {
     localStorage.setItem(k, v);
   } catch (e) {}
 }
-function localStorageSafe() {
+function load(k) {
   try {
-    return localStorage.getItem('obtCount');
-  } catch (e) {
-    return null;
-  }
+    return localStorage.getItem(k);
+  } catch (e) {}
 }
 
 // Nickname: the rule shared by the hero field, the settings dialog and Play.
@@ -403,14 +405,15 @@ fav = false;
 selected = false;
 folderName = '';
 
-// Restore the nickname and the favourite flag; a failing first read skips the second.
-try {
-  field.value = localStorage.getItem('obtNick') || '';
-  fav = localStorage.getItem('obtFav') === '1';
-} catch (e) {}
+// Restore the nickname and the favourite flag; a nickname that cannot be read leaves the flag unread too.
+storedNick = load('obtNick');
+if (storedNick !== undefined) {
+  field.value = storedNick || '';
+  fav = load('obtFav') === '1';
+}
 
-// Restore the online count, kept only as an integer from 16 to 49 (a missing key reads as 0).
-online = Number(localStorageSafe());
+// Restore the online count, kept only as an integer from 16 to 49 (a missing key reads as 0, an unreadable one as NaN).
+online = Number(load('obtCount'));
 if (!Number.isInteger(online) || online < 16 || online > 49) {
   online = 24 + Math.floor(Math.random() * 17);
 }
@@ -432,9 +435,7 @@ modal.onclose = dialogClosed;
 titleBox.nextElementSibling.onkeydown = closeButtonKeyDown;
 
 // Restore the game folder name and show it on the header's folder button.
-try {
-  folderName = localStorage.getItem('obtFolderName') || '';
-} catch (e) {}
+folderName = load('obtFolderName') || '';
 folderStatus();
 
 // Draw the header's name, the hero and the card, and start the online counter's timer.
@@ -449,9 +450,7 @@ listen = byId('listen');
 tri = listen.innerHTML;
 // The range itself sanitises what it is given: clamped to 0..100, rounded to a whole step,
 // and a text that is no number becomes 50. A stored "0" is not empty and restores silence.
-try {
-  volume.value = localStorage.getItem('miravoFMVolume') || '35';
-} catch (e) {}
+volume.value = load('miravoFMVolume') || '35';
 music.volume = volume.value / 100;
 volume.oninput = volumeInput;
 music.onplay = function () {

@@ -149,6 +149,33 @@ test.describe('closing', () => {
     expect(await isOpen(page)).toBe(false);
   });
 
+  // A device may report a press as a pointer event only (a pen or a touch whose compatibility
+  // mouse events are cancelled) or as a mouse event only. Here a real mouse press reaches the
+  // dialog as one kind alone: the other is stopped at the window before it gets there.
+  const pressKinds = [
+    ['a pointer event alone', 'mousedown'],
+    ['a mouse event alone', 'pointerdown'],
+  ];
+  for (const [kind, stopped] of pressKinds) {
+    test(`a press reported as ${kind}: one dragged out of the dialog keeps it, one on the backdrop closes it`, async ({ page }) => {
+      await page.addInitScript((type) => {
+        window.__stopped = 0;
+        addEventListener(type, (e) => { window.__stopped++; e.stopImmediatePropagation(); }, true);
+      }, stopped);
+      await openNews(page);
+      const box = await page.locator('#modal').boundingBox();
+      await page.mouse.move(box.x + 6, box.y + 6);
+      await page.mouse.down();
+      await page.mouse.move(box.x - 30, box.y + 40, { steps: 4 });
+      await page.mouse.up();
+      expect(await isOpen(page)).toBe(true);
+      await page.mouse.click(box.x - 30, box.y + 40);
+      expect(await isOpen(page)).toBe(false);
+      // Every press of the test (the opener's too) was reported without the stopped kind.
+      expect(await page.evaluate(() => window.__stopped)).toBe(3);
+    });
+  }
+
   test('a click outside the box on a child of the dialog does not close it', async ({ page }) => {
     await open(page);
     await page.getByRole('button', { name: 'Новости' }).click();

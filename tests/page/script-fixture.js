@@ -23,13 +23,20 @@ const test = base.test.extend({
 });
 
 // Options of open():
-//   storage: { key: value } written into local storage before the first load only, so that a
-//            reload shows what the page itself stored;
+//   storage: { key: value } written into local storage before this call's first load only, so
+//            that a reload shows what the page itself stored; a later open() on the same page
+//            starts afresh, with what the earlier one left removed first;
 //   random:  numbers that Math.random returns first, in order; after them a fixed-seed stream;
 //   blockStorage: every Storage method throws, as in a browser with storage disabled;
-//   clock:   install Playwright's clock, paused, before the load: page time moves only by runFor.
-async function open(page, { storage, random, blockStorage, clock } = {}) {
-  await page.addInitScript(({ storage, random, blockStorage }) => {
+//   clock:   install Playwright's clock, paused, before the load: page time moves only by runFor;
+//   viewport: { width, height } of the window, set before the load.
+const opens = new WeakMap();
+async function open(page, { storage, random, blockStorage, clock, viewport } = {}) {
+  if (viewport) await page.setViewportSize(viewport);
+  const count = (opens.get(page) || 0) + 1;
+  opens.set(page, count);
+  const once = `seeded${count}`;
+  await page.addInitScript(({ storage, random, blockStorage, once, again }) => {
     const queue = (random || []).slice();
     let seed = 0x2545f491;
     Math.random = () => {
@@ -45,11 +52,14 @@ async function open(page, { storage, random, blockStorage, clock } = {}) {
       for (const name of ['getItem', 'setItem', 'removeItem', 'clear', 'key']) {
         Storage.prototype[name] = function () { throw new DOMException('storage is blocked', 'SecurityError'); };
       }
-    } else if (storage && !sessionStorage.getItem('seeded')) {
-      sessionStorage.setItem('seeded', '1');
-      for (const [k, v] of Object.entries(storage)) localStorage.setItem(k, v);
+    } else if (!sessionStorage.getItem(once)) {
+      sessionStorage.setItem(once, '1');
+      // What an earlier open() left goes key by key: after localStorage.clear(), Chromium now
+      // and then loses a write made just before a reload.
+      if (again) Object.keys(localStorage).forEach((k) => localStorage.removeItem(k));
+      for (const [k, v] of Object.entries(storage || {})) localStorage.setItem(k, v);
     }
-  }, { storage, random, blockStorage });
+  }, { storage, random, blockStorage, once, again: count > 1 });
   if (clock) {
     await page.clock.install({ time: 1_700_000_000_000 });
     await page.clock.pauseAt(1_700_000_001_000);

@@ -18,6 +18,25 @@ const playingLook = { active: true, face: PAUSE_ICON, title: 'Пауза', label
 const restingLook = { active: false, face: LISTEN_ICON, title: 'Включить музыку', label: 'Включить музыку', paused: true };
 const isOpen = (page) => page.locator('#modal').evaluate((d) => d.open);
 
+// Keeps the promise of every run of toggleRadio that a press of the listen button starts. A run
+// that ends in the notice shows it before its promise settles, so once all have settled the
+// notice is there or it never comes.
+function recordPresses(page) {
+  return page.evaluate(() => {
+    const toggle = window.toggleRadio;
+    window.__presses = [];
+    window.toggleRadio = () => {
+      const run = toggle();
+      window.__presses.push(run);
+      return run;
+    };
+  });
+}
+// How many runs there were, once every one has settled.
+function pressesSettled(page) {
+  return page.evaluate(() => Promise.allSettled(window.__presses).then((runs) => runs.length));
+}
+
 test('the page carries the track and loads nothing of it before the first press', async ({ page }) => {
   await open(page);
   expect(await page.evaluate(() => {
@@ -71,9 +90,10 @@ test('a pause from outside the widget brings it to rest and the next press plays
 
 test('a second press while the start is pending pauses it without a notice', async ({ page }) => {
   await open(page);
+  await recordPresses(page);
   // Two clicks in one task: the first start cannot have settled before the second press.
   await page.evaluate(() => { const l = document.getElementById('listen'); l.click(); l.click(); });
-  await page.waitForTimeout(500);
+  expect(await pressesSettled(page)).toBe(2);
   expect(await isOpen(page)).toBe(false);
   expect(await widget(page)).toEqual(restingLook);
   await page.locator('#listen').click();
@@ -106,8 +126,9 @@ for (const [name, setUp, look] of REJECTIONS) {
 test('an AbortError of a start that left the element paused rests without a notice', async ({ page }) => {
   await open(page);
   await page.evaluate(() => { HTMLMediaElement.prototype.play = () => Promise.reject(new DOMException('cut short', 'AbortError')); });
+  await recordPresses(page);
   await page.locator('#listen').click();
-  await page.waitForTimeout(200);
+  expect(await pressesSettled(page)).toBe(1);
   expect(await isOpen(page)).toBe(false);
   expect(await widget(page)).toEqual(restingLook);
 });

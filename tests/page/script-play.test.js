@@ -3,6 +3,17 @@ const { test, expect, open, stored, TEXT } = require('./script-fixture');
 
 const isOpen = (page) => page.locator('#modal').evaluate((d) => d.open);
 
+// Presses, then waits until the dialog has finished appearing, and says whether it is open then.
+// Its rise into place outlasts the rest of the key press or click that opened it, and a close
+// under that press would cut the rise short and leave it shut.
+async function pressAndSettle(page, press) {
+  await press(page);
+  return page.locator('#modal').evaluate(async (d) => {
+    await Promise.allSettled(d.getAnimations().map((a) => a.finished));
+    return d.open;
+  });
+}
+
 // How Play is started: the button, or a real Enter key press in the nickname field.
 const TRIGGERS = [
   ['the Play button', (page) => page.getByRole('button', { name: 'Играть' }).click()],
@@ -14,10 +25,8 @@ for (const [how, press] of TRIGGERS) {
     test('without a folder opens the required folder dialog and touches neither server nor nickname', async ({ page }) => {
       await open(page, { storage: { obtNick: 'Alex_01' } });
       await page.locator('#nickname').fill('Иван');
-      await press(page);
       // The dialog must still be open after the whole key press, not just after its key-down.
-      await page.waitForTimeout(200);
-      expect(await isOpen(page)).toBe(true);
+      expect(await pressAndSettle(page, press)).toBe(true);
       await expect(page.locator('#titleBox')).toHaveText('Папка Vexmoor');
       await expect(page.locator('#folderForm > p')).toHaveText('Чтобы продолжить, укажите корневую папку Vexmoor.');
       await expect(page.locator('#status')).toHaveText('Выбрать');
@@ -31,8 +40,7 @@ for (const [how, press] of TRIGGERS) {
       await page.locator('#folderInput').press('Enter');
       await expect(page.locator('#nickname')).toBeFocused();
       await page.locator('#nickname').fill('Alex_01');
-      await press(page);
-      await page.waitForTimeout(200);
+      expect(await pressAndSettle(page, press)).toBe(true);
       await expect(page.locator('#titleBox')).toHaveText('Доступ закрыт');
       expect(await isOpen(page)).toBe(true);
     });
@@ -66,9 +74,7 @@ for (const [how, press] of TRIGGERS) {
       await open(page, { storage: { obtFolderName: 'Vexmoor' } });
       await page.locator('#nickname').fill('  Alex_01 ');
       for (let round = 0; round < 2; round++) {
-        await press(page);
-        await page.waitForTimeout(200);
-        expect(await isOpen(page)).toBe(true);
+        expect(await pressAndSettle(page, press)).toBe(true);
         await expect(page.locator('#titleBox')).toHaveText('Доступ закрыт');
         await expect(page.locator('#content .notice h3')).toHaveText('Вы не участвуете в ОБТ');
         await expect(page.locator('#content .notice p')).toHaveText('Для вашего ника нет доступа к серверу.');

@@ -104,6 +104,34 @@ test.describe('blocked storage', () => {
       status: '✓ Выбран', volume: '36', audioVolume: 0.36, dialogOpen: false,
     });
   });
+
+  // One key whose read throws while every key is stored: what the page shows instead of that
+  // key's value. A nickname that cannot be read leaves the favourite flag unread as well.
+  const everything = { obtNick: 'Alex_01', obtFav: '1', obtCount: '30', obtFolderName: 'Vexmoor', miravoFMVolume: '60' };
+  const restored = {
+    ...DEFAULTS, user: 'Alex_01', avatar: 'A', nickname: 'Alex_01', starOn: true, starTitle: 'Убрать из избранного',
+    needsFolder: false, badge: '✓', folderTitle: 'Выбрана папка «Vexmoor»', count: '30', volume: '60', audioVolume: 0.6,
+  };
+  const unreadable = [
+    ['obtNick', { user: 'Гость', avatar: 'Г', nickname: '', starOn: false, starTitle: 'В избранное' }],
+    ['obtFav', { starOn: false, starTitle: 'В избранное' }],
+    ['obtCount', { count: '24' }],
+    ['obtFolderName', { needsFolder: true, badge: '!', folderTitle: TEXT.folderAsk }],
+    ['miravoFMVolume', { volume: '35', audioVolume: 0.35 }],
+  ];
+  for (const [key, instead] of unreadable) {
+    test(`a read of ${key} that throws leaves its default and the rest restored`, async ({ page }) => {
+      await page.addInitScript((key) => {
+        const read = Storage.prototype.getItem;
+        Storage.prototype.getItem = function (k) {
+          if (this === localStorage && k === key) throw new DOMException('storage is blocked', 'SecurityError');
+          return read.call(this, k);
+        };
+      }, key);
+      await open(page, { storage: everything, random: [0] });
+      expect(await snapshot(page)).toEqual({ ...restored, ...instead });
+    });
+  }
 });
 
 test.describe('hostile stored values show as text and run nothing', () => {

@@ -1,5 +1,5 @@
 // Accessibility of the styled page: axe-core on the main screen and on every dialog body.
-const { test, expect } = require('@playwright/test');
+const { test, expect } = require('./script-fixture');
 const { default: AxeBuilder } = require('@axe-core/playwright');
 const { openPage, openDialog } = require('./style-markup');
 

@@ -108,8 +108,7 @@ for (const [scheme, canvasColour] of palettes) {
 
     for (const [width, height] of windows) {
       test(`at ${width}×${height} the heading's text box stays between the server line and the status row`, async ({ page }) => {
-        await page.setViewportSize({ width, height });
-        await open(page);
+        await open(page, { viewport: { width, height } });
         await page.evaluate(() => document.fonts.ready);
         expect(await canvas(page)).toBe(canvasColour);
         const box = await textBoxes(page);

@@ -1,21 +1,12 @@
 // Puts the built page into the states the style tests read: loaded at a window size with fixed
 // stored state, and each dialog body opened through the page's own click handlers.
-const { pageUrl } = require('./env');
+const { open } = require('./script-fixture');
 
 // Loads the built page at a window size, with local storage seeded before the first load
 // (a fixed online count and, when asked, a stored folder), and waits for the display font.
-let seeds = 0;
+// A later openPage on the same page starts afresh.
 async function openPage(page, { width = 1280, height = 800, storage = {} } = {}) {
-  await page.setViewportSize({ width, height });
-  // Each call seeds once, on its own first load; a later openPage on the same page starts afresh.
-  const once = `seeded${++seeds}`;
-  await page.addInitScript(({ storage, once }) => {
-    if (sessionStorage.getItem(once)) return;
-    sessionStorage.setItem(once, '1');
-    localStorage.clear();
-    for (const [k, v] of Object.entries({ obtCount: '31', ...storage })) localStorage.setItem(k, v);
-  }, { storage, once });
-  await page.goto(pageUrl);
+  await open(page, { viewport: { width, height }, storage: { obtCount: '31', ...storage } });
   await page.evaluate(() => document.fonts.ready);
 }
 

@@ -1,5 +1,5 @@
 // Animations and transitions of the style sheet, with and without the reduced-motion preference.
-const { test, expect } = require('@playwright/test');
+const { test, expect } = require('./script-fixture');
 const { openPage } = require('./style-markup');
 const { computed, normalised } = require('./style-probe');
 

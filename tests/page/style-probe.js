@@ -28,9 +28,9 @@ async function normalised(page, prop, value) {
 // longhand of the declaration is read twice: as the element computes it now, and as it computes
 // with that declaration alone. The second reading is made on the element itself, the declaration
 // set inline and important, so that em, % and auto resolve in the element's own context, and its
-// inline style is then put back; transitions are held off meanwhile, so that none starts. A
-// pseudo-element cannot carry an inline style: its declaration is read on the same pseudo-element
-// of a bare copy of the element instead.
+// inline style is then put back; transitions are held off meanwhile (on pseudo-elements too), so
+// that none starts. A pseudo-element cannot carry an inline style: its element is marked for a
+// moment and the declaration set, important, on that mark's pseudo-element instead.
 async function declared(page, rows) {
   return page.evaluate((rows) => {
     const longhands = (prop, value) => {
@@ -44,7 +44,7 @@ async function declared(page, rows) {
       return el && read(longhands(prop, value), el, pseudo);
     });
     const hold = document.createElement('style');
-    hold.textContent = '*{transition:none!important}';
+    hold.textContent = '*,::before,::after{transition:none!important}';
     document.head.append(hold);
     const out = rows.map(([selector, prop, value, pseudo], i) => {
       const el = document.querySelector(selector);
@@ -52,15 +52,14 @@ async function declared(page, rows) {
       if (!el) return { error: `no element ${selector}` };
       if (!names.length) return { error: `invalid ${prop}: ${value}` };
       if (pseudo) {
-        const probe = el.cloneNode(false);
-        probe.id = 'pseudoProbe';
+        el.setAttribute('data-probe', '');
         const rule = document.createElement('style');
-        rule.textContent = `#pseudoProbe${pseudo}{${prop}:${value}!important}`;
+        rule.textContent = `[data-probe]${pseudo}{${prop}:${value}!important}`;
         document.head.append(rule);
-        document.body.append(probe);
-        const want = read(names, probe, pseudo);
-        probe.remove();
+        const want = read(names, el, pseudo);
         rule.remove();
+        el.removeAttribute('data-probe');
+        read(names, el, pseudo);
         return { now: now[i], want };
       }
       const inline = el.getAttribute('style');

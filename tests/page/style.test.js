@@ -1,9 +1,11 @@
 // The style sheet in a real browser: band edges, every component's base look, the layout and the state looks.
-const { test, expect } = require('@playwright/test');
+const { test, expect } = require('./script-fixture');
 const { openPage, openDialog } = require('./style-markup');
 const { computed, normalised, declared, expectStyle } = require('./style-probe');
 
-// Window size, element, property, value as the sheet would declare it.
+// Window size (and the media emulated, if any), element, property, value as the sheet would
+// declare it, pseudo-element. Every declaration of every band is a row here, read where the band
+// applies, together with the values at the band edges that show where each band begins.
 const bands = [
   // The heading: 14vh or 10vw, the 77px floor, the 150px cap and the short band's 76px.
   ['1280x800', '#city', 'font-size', '112px'],
@@ -34,6 +36,10 @@ const bands = [
   ['910x800', '.brand', 'font-size', '22px'],
   ['910x800', '.wordmark img', 'width', '39px'],
   ['910x800', '#folderButton', 'padding-left', '7px'],
+  ['910x800', '#folderButton', 'padding', '0 7px'],
+  ['910x800', '.wordmark', 'gap', '7px'],
+  ['910x800', '.wordmark img', 'height', '39px'],
+  ['910x800', 'nav', 'font-size', '13px'],
   // Navigation text: 15px body size, 13px up to 910 px, then clamp(11px,3vw,15px) up to 790 px.
   ['911x800', 'nav button', 'font-size', '15px'],
   ['850x800', 'nav button', 'font-size', '13px'],
@@ -48,6 +54,7 @@ const bands = [
   ['851x800', 'article', 'column-gap', '14px'],
   ['850x800', 'article', 'column-gap', '0px'],
   ['850x800', '.pick>span:nth-child(2)', 'font-size', '15px'],
+  ['850x800', '.cards', 'gap', '8px'],
   ['791x800', 'article', 'height', '94px'],
   ['790x800', 'article', 'height', '82px'],
   ['790x800', '#radio', 'height', '82px'],
@@ -58,6 +65,27 @@ const bands = [
   ['790x800', '#folderButton', 'height', '35px'],
   ['790x800', '#folderButton', 'column-gap', '5px'],
   ['790x800', '.pick>span:first-child', 'font-size', '21px'],
+  // The header wraps into two rows, the navigation alone on the second, 9px apart as up to 1150 px.
+  ['790x800', 'header', 'flex-wrap', 'wrap'],
+  ['790x800', 'header', 'height', 'auto'],
+  ['790x800', 'header', 'padding-top', '12px'],
+  ['790x800', 'header', 'row-gap', '9px'],
+  ['790x800', 'nav', 'order', '5'],
+  ['790x800', 'nav', 'width', '100%'],
+  ['790x800', 'nav', 'justify-content', 'space-between'],
+  ['790x800', 'nav', 'margin', '0 0 0 1.5vw'],
+  // The dock stacks the server panel over the music widget, both full width.
+  ['790x800', '.dock', 'align-items', 'stretch'],
+  ['790x800', '.dock', 'gap', '14px'],
+  ['790x800', '.serverPanel', 'width', '100%'],
+  ['790x800', '#radio', 'width', '100%'],
+  ['790x800', '.cards', 'grid-template-columns', '1fr'],
+  ['790x800', 'article', 'padding', '12px'],
+  ['790x800', '#radio', 'padding', '12px'],
+  ['790x800', '.cover', 'height', '49px'],
+  ['790x800', '.pick', 'gap', '8px'],
+  ['790x800', '.pick>span:first-child', 'min-width', '36px'],
+  ['790x800', '.fav', 'padding', '5px'],
   // Up to 680 px: hero, headings, small texts, dialog.
   ['681x800', 'section', 'padding-top', '26px'],
   ['680x800', 'section', 'padding-top', '34px'],
@@ -69,6 +97,13 @@ const bands = [
   ['680x800', '#titleBox', 'font-size', '28px'],
   ['680x800', 'dialog', 'padding-top', '20px'],
   ['680x800', 'dialog', 'padding-left', '20px'],
+  ['680x800', 'section', 'padding', '34px 0'],
+  ['680x800', '.serverPanel .line', 'gap', '4px'],
+  ['680x800', 'dialog .line', 'gap', '4px'],
+  ['681x800', '.serverPanel .push', 'margin-left', '20px'],
+  ['680x800', '.serverPanel .push', 'margin-left', 'auto'],
+  ['680x800', '#cards small', 'margin-top', '3px'],
+  ['680x800', 'dialog', 'padding', '20px'],
   // Up to 460 px the folder icon goes; padding and gap stay.
   ['461x800', '#folderButton svg', 'display', 'block'],
   ['460x800', '#folderButton svg', 'display', 'none'],
@@ -86,6 +121,8 @@ const bands = [
   ['790x700', '.actions .play', 'height', '66px'],
   ['790x700', 'section', 'padding-top', '26px'],
   ['1280x761', '.actions .play', 'height', '66px'],
+  ['1280x700', 'section', 'padding', '18px 0'],
+  ['1280x700', 'footer', 'padding', '13px 0'],
   // Aspect bands: the scene's crop and the overlay.
   ['1280x800', '#carScene', 'object-position', '88% 55%'],
   ['1599x800', '#carScene', 'object-position', '88% 55%'],
@@ -101,7 +138,24 @@ const bands = [
   // Narrower than 331px they shrink with the hero (90% of 360 px), the Play button taking the rest.
   ['360x740', '.entry', 'width', '324px'],
   ['360x740', '.actions .play', 'width', '248px'],
+  // Forced colours: the buttons drawn only by their background get an edge, the heading a normal
+  // line height, the panels and the dialog a canvas plate, the current tab a highlight bar.
+  ['1280x800 forced-colors', '.actions .play', 'border', '2px solid ButtonText'],
+  ['1280x800 forced-colors', '#listen', 'border', '2px solid ButtonText'],
+  ['1280x800 forced-colors', '#city', 'line-height', 'normal'],
+  ['1280x800 forced-colors', '#cards article', 'background', 'Canvas'],
+  ['1280x800 forced-colors', '#radio', 'background', 'Canvas'],
+  ['1280x800 forced-colors', 'dialog', 'background', 'Canvas'],
+  ['1280x800 forced-colors', 'nav button:first-child', 'background', 'Highlight', '::after'],
+  ['1280x800 forced-colors', 'nav button:first-child', 'outline', '1px solid Canvas', '::after'],
+  // Reduced motion: no element eases (nor animates: the opened dialog is a state row); the Play
+  // shine, a pseudo-element, keeps its sweep.
+  ['1280x800 reduced-motion', 'nav button:nth-child(2)', 'transition', 'none'],
+  ['1280x800 reduced-motion', '.actions .play', 'transition', 'transform .65s', '::after'],
 ];
+
+// The media a band key names after its window size.
+const media = { 'forced-colors': { forcedColors: 'active' }, 'reduced-motion': { reducedMotion: 'reduce' } };
 
 const baseOverlay = 'linear-gradient(90deg,rgba(9,7,23,.94),rgba(17,9,29,.57) 24%,transparent 55%),linear-gradient(#0c0819c9,transparent 23%,transparent 70%,#090716e8 100%)';
 const tallOverlay = 'linear-gradient(90deg,#090716db,transparent 88%),linear-gradient(#090716ac,transparent 55%,#090716ed)';
@@ -117,13 +171,17 @@ for (const row of bands) bySize.set(row[0], [...(bySize.get(row[0]) || []), row.
 for (const [s, o] of overlays) bySize.set(s, [...(bySize.get(s) || []), ['body', 'background-image', o, '::after']]);
 
 test.describe('bands', () => {
-  for (const [viewport, rows] of bySize) {
-    test(`at ${viewport}`, async ({ page }) => {
+  for (const [key, rows] of bySize) {
+    test(`at ${key}`, async ({ page }) => {
+      const [viewport, emulated] = key.split(' ');
+      if (emulated) await page.emulateMedia(media[emulated]);
       await openPage(page, size(viewport));
-      for (const [selector, prop, value, pseudo] of rows) {
-        const want = await normalised(page, prop, value);
-        expect(await computed(page, selector, prop, pseudo), `${selector}${pseudo || ''} ${prop} at ${viewport}`).toBe(want);
-      }
+      const got = await declared(page, rows);
+      rows.forEach(([selector, prop, value, pseudo], i) => {
+        const label = `${selector}${pseudo || ''} ${prop}: ${value} at ${key}`;
+        expect.soft(got[i].error, label).toBeUndefined();
+        expect.soft(got[i].now, label).toEqual(got[i].want);
+      });
     });
   }
 });
@@ -517,42 +575,65 @@ test.describe('states', () => {
     expect(await computed(page, '#nickError', 'color')).toBe(await normalised(page, 'color', '#ffafbb'));
   });
 
-  // Hover looks by the screen they are read on (dialog, stored state), then each hovered
-  // element with the looks under the pointer, unchanged values included.
-  const hovers = [
-    [null, {}, [
+  // Looks under the pointer and the focus by the screen they are read on (dialog, stored state,
+  // emulated media), then each element as a player reaches it (hovered, unless pressed, clicked
+  // or focused) with the looks it then shows, unchanged values included, and the pseudo-element.
+  const reached = [
+    [null, {}, null, [
       ['nav button:first-child', [['nav button:first-child', 'color', '#fff']]],
       ['nav button:nth-child(2)', [['nav button:nth-child(2)', 'color', '#ff589d']]],
       ['#folderButton', [['#folderButton', 'filter', 'brightness(1.25)'], ['#folderButton', 'color', '#ffabb2']]],
       ['header .push', [['#user', 'color', '#ff589d'], ['.avatar', 'color', '#231327']]],
       ['header .square', [['header .square', 'background-color', '#5226439c'], ['header .square', 'border-top-color', '#ff82b4'], ['header .square', 'color', '#ff589d']]],
       ['#star', [['#star', 'background-color', '#5226439c'], ['#star', 'border-top-color', '#ff82b4'], ['#star svg', 'color', '#56f9ca']]],
-      ['.actions .play', [['.actions .play', 'color', '#200e21'], ['.actions .play', 'filter', 'brightness(1.13)'], ['.actions .play', 'translate', '0 -2px']]],
+      ['.actions .play', [['.actions .play', 'color', '#200e21'], ['.actions .play', 'filter', 'brightness(1.13)'], ['.actions .play', 'translate', '0 -2px'],
+        ['.actions .play', 'transform', 'translateX(110%)', '::after']]],
       ['.serverPanel .push', [['.serverPanel .push', 'color', '#fff']]],
       ['#cards .pick', [['#cards .pick>span:nth-child(2)', 'color', '#ff589d'], ['#cards article small', 'color', '#d4cbdd'], ['#status', 'color', '#56f9ca'], ['#cards article', 'border-top-color', '#fff']]],
+      ['#cards .fav', [['#cards .fav', 'color', '#ff589d']]],
       ['#listen', [['#listen', 'background-color', '#ff8db8'], ['#listen', 'color', '#170e26']]],
+      // Last, as its release selects the server: the pick button keeps its size under a press.
+      ['#cards .pick', [['#cards .pick', 'transform', 'none']], 'press'],
     ]],
-    ['settings', {}, [
+    ['settings', {}, null, [
       ['dialog .square', [['dialog .square', 'color', '#fff'], ['dialog .square', 'background-color', '#5226439c'], ['dialog .square', 'border-top-color', '#ff82b4']]],
       ['dialog .play', [['dialog .play', 'color', '#200e21'], ['dialog .play', 'filter', 'brightness(1.13)'], ['dialog .play', 'translate', '0 -2px']]],
     ]],
-    ['folder', { obtFolderName: 'Vexmoor' }, [
+    ['folder', { obtFolderName: 'Vexmoor' }, null, [
       ['#forgetFolder', [['#forgetFolder', 'color', '#ffadb6']]],
       ['#browseFolder', [['#browseFolder', 'color', '#ff589d'], ['#browseFolder', 'font-weight', '700']]],
+      ['#folderInput', [['#folderInput', 'outline', '2px solid #ff83b7']], 'focus'],
+    ]],
+    [null, {}, 'forced-colors', [
+      ['#cards .pick', [['#cards article', 'border', '3px double Highlight'], ['#cards article', 'background', 'Canvas']], 'click'],
+    ]],
+    [null, {}, 'reduced-motion', [
+      ['nav button:nth-child(3)', [['dialog', 'animation', 'none']], 'click'],
     ]],
   ];
-  for (const [dialog, storage, targets] of hovers) {
-    test(`hover looks${dialog ? ` in the ${dialog} dialog` : ' on the main screen'}`, async ({ page }) => {
+  const reach = {
+    hover: (page, target) => page.hover(target),
+    press: async (page, target) => { await page.hover(target); await page.mouse.down(); },
+    click: (page, target) => page.click(target),
+    focus: (page, target) => page.focus(target),
+  };
+  for (const [dialog, storage, emulated, targets] of reached) {
+    test(`pointer and focus looks${dialog ? ` in the ${dialog} dialog` : ' on the main screen'}${emulated ? ` in ${emulated}` : ''}`, async ({ page }) => {
+      if (emulated) await page.emulateMedia(media[emulated]);
       await openPage(page, { storage });
       if (dialog) await openDialog(page, dialog);
-      for (const [target, looks] of targets) {
-        await page.hover(target);
+      for (const [target, looks, how = 'hover'] of targets) {
+        await reach[how](page, target);
         // Read where the buttons' eased changes end, so that a value meant to stay is not read
         // before it has had time to move.
         await page.evaluate(() => Promise.all(document.getAnimations().map((a) => a.finished)));
-        for (const [selector, prop, value] of looks) {
-          expect(await computed(page, selector, prop), `${selector} ${prop} with ${target} hovered`).toBe(await normalised(page, prop, value));
-        }
+        const got = await declared(page, looks);
+        looks.forEach(([selector, prop, value, pseudo], i) => {
+          const label = `${selector}${pseudo || ''} ${prop}: ${value} with ${target} ${how === 'hover' ? 'hovered' : how === 'press' ? 'pressed' : how + 'ed'}`;
+          expect.soft(got[i].error, label).toBeUndefined();
+          expect.soft(got[i].now, label).toEqual(got[i].want);
+        });
+        if (how === 'press') await page.mouse.up();
       }
     });
   }
