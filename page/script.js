@@ -46,6 +46,11 @@ function load(k) {
     return localStorage.getItem(k);
   } catch (e) {}
 }
+// The stored online count, or null when storage cannot be read.
+function localStorageSafe() {
+  var v = load('obtCount');
+  return v === undefined ? null : v;
+}
 
 // Nickname: the rule shared by the hero field, the settings dialog and Play.
 function validate(input, msg, required) {
@@ -412,8 +417,8 @@ if (storedNick !== undefined) {
   fav = load('obtFav') === '1';
 }
 
-// Restore the online count, kept only as an integer from 16 to 49 (a missing key reads as 0, an unreadable one as NaN).
-online = Number(load('obtCount'));
+// Restore the online count, kept only as an integer from 16 to 49 (a missing or unreadable key reads as 0).
+online = Number(localStorageSafe());
 if (!Number.isInteger(online) || online < 16 || online > 49) {
   online = 24 + Math.floor(Math.random() * 17);
 }

@@ -2,7 +2,7 @@
 // it loads in Chromium from its file URL with the machine offline.
 const fs = require('fs');
 const path = require('path');
-const { test, expect } = require('@playwright/test');
+const { test, expect, open } = require('./script-fixture');
 const { pagePath, pageUrl, pageVersion } = require('./env');
 
 const root = path.resolve(__dirname, '../..');
@@ -29,13 +29,6 @@ function summary(value) {
     ? `${value.slice(0, value.indexOf(',') + 1)}[${value.length}]${value.slice(-40)}` : value;
 }
 
-async function staticPage(browser) {
-  const context = await browser.newContext({ javaScriptEnabled: false });
-  await context.setOffline(true);
-  const page = await context.newPage();
-  await page.goto(pageUrl);
-  return { context, page };
-}
 
 test.describe('byte form', () => {
   test('UTF-8 without BOM, LF only, the fixed head and the closing tail after a line feed', () => {
@@ -242,8 +235,11 @@ const BREAKS = ['title', '#comment', 'style', 'header', 'div#stats', 'section', 
   'div.tune', 'div.dock', 'main', 'dialog#modal'];
 
 test.describe('static markup, scripts off', () => {
-  test('every element of the tree with its attributes, texts and children', async ({ browser }) => {
-    const { context, page } = await staticPage(browser);
+  test.use({ javaScriptEnabled: false });
+  test.beforeEach(async ({ context }) => { await context.setOffline(true); });
+
+  test('every element of the tree with its attributes, texts and children', async ({ page }) => {
+    await open(page);
     const got = await page.evaluate(rows => rows.map(([sel]) => {
       const els = [...document.querySelectorAll(sel)];
       return els.map(el => ({
@@ -264,11 +260,10 @@ test.describe('static markup, scripts off', () => {
         if (kids) expect(el.kids, `${sel}: children`).toEqual(kids);
       }
     });
-    await context.close();
   });
 
-  test('ids, classes, click handlers, icon slots, the head and the body in document order', async ({ browser }) => {
-    const { context, page } = await staticPage(browser);
+  test('ids, classes, click handlers, icon slots, the head and the body in document order', async ({ page }) => {
+    await open(page);
     const got = await page.evaluate(() => {
       const all = [...document.querySelectorAll('*')];
       return {
@@ -292,22 +287,20 @@ test.describe('static markup, scripts off', () => {
     expect(got.icons).toEqual([['gear', 0], ['full', 0], ['arrow', 0], ['close', 0]]);
     expect(got.svgs).toBe(ICONS.length);
     expect(got.dialog).toEqual([false, false, 0, 0]);
-    await context.close();
   });
 
-  test('the four inline icons, first in their containers, with exact attributes and path data', async ({ browser }) => {
-    const { context, page } = await staticPage(browser);
+  test('the four inline icons, first in their containers, with exact attributes and path data', async ({ page }) => {
+    await open(page);
     const got = await page.evaluate(sels => sels.map(sel => {
       const box = document.querySelector(sel), svg = box.firstChild;
       const attrs = el => Object.fromEntries(el.getAttributeNames().map(n => [n, el.getAttribute(n)]));
       return svg.localName === 'svg' ? [attrs(svg), [...svg.childNodes].map(s => [s.localName, attrs(s)])] : svg.nodeName;
     }), ICONS.map(i => i[0]));
     ICONS.forEach(([sel, attrs, shapes], n) => expect(got[n], sel).toEqual([attrs, shapes]));
-    await context.close();
   });
 
-  test('white space between elements only at the named line breaks; style and script text framed by line feeds', async ({ browser }) => {
-    const { context, page } = await staticPage(browser);
+  test('white space between elements only at the named line breaks; style and script text framed by line feeds', async ({ page }) => {
+    await open(page);
     const got = await page.evaluate(() => {
       const label = n => n.nodeType === 8 ? '#comment'
         : n.localName + (n.id ? '#' + n.id : n.classList.length ? '.' + n.classList[0] : '');
@@ -335,7 +328,6 @@ test.describe('static markup, scripts off', () => {
     expect(got.body).toBe(NOSCRIPT);
     expect(doc).toContain(`<noscript>${NOSCRIPT}</noscript>`);
     expect(doc).toContain(`<span>VexmoorRP &nbsp; / &nbsp; v${pageVersion}</span>`);
-    await context.close();
   });
 });
 
@@ -347,9 +339,14 @@ test.describe('in the browser, offline', () => {
     page.on('request', r => requests.push(r.url()));
     page.on('console', m => { if (m.type() === 'error') errors.push(m.text()); });
     page.on('pageerror', e => errors.push(String(e)));
-    await page.goto(pageUrl, { waitUntil: 'load' });
-    await page.evaluate(() => Promise.all([...document.images].map(i => i.decode())));
-    await page.waitForTimeout(300);
+    await open(page);
+    // Whatever the page could still ask for after its load (its images and its font) has come:
+    // the images decoded, the fonts ready, and a frame painted with them.
+    await page.evaluate(async () => {
+      await Promise.all([...document.images].map(i => i.decode()));
+      await document.fonts.ready;
+      await new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)));
+    });
     expect(requests).toEqual([pageUrl]);
     expect(errors).toEqual([]);
     expect(await page.title()).toBe(TITLE);
@@ -358,7 +355,7 @@ test.describe('in the browser, offline', () => {
   });
 
   test('the font face O is loaded, declares nothing but its family and source, and draws Cyrillic', async ({ page }) => {
-    await page.goto(pageUrl);
+    await open(page);
     const got = await page.evaluate(async () => {
       await document.fonts.load('40px O', 'ВексморРП');
       await document.fonts.ready;
@@ -386,7 +383,7 @@ test.describe('in the browser, offline', () => {
   });
 
   test('the images decode at their sizes and the track at about forty seconds', async ({ page }) => {
-    await page.goto(pageUrl);
+    await open(page);
     const got = await page.evaluate(async () => {
       const size = async img => { await img.decode(); return [img.naturalWidth, img.naturalHeight]; };
       const audio = new Audio(track.src);
@@ -401,7 +398,7 @@ test.describe('in the browser, offline', () => {
   });
 
   test('the label "Ник игрока" focuses the field, which takes at most 24 characters', async ({ page }) => {
-    await page.goto(pageUrl);
+    await open(page);
     await page.getByText('Ник игрока', { exact: true }).click();
     await expect(page.locator('#nickname')).toBeFocused();
     await page.keyboard.type('A'.repeat(30));

@@ -5,8 +5,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { execFileSync } = require('child_process');
-const { test, expect } = require('@playwright/test');
-const { pageUrl } = require('./env');
+const { test, expect, open } = require('./script-fixture');
 
 const assets = path.resolve(__dirname, '../../page/assets');
 const geometry = JSON.parse(fs.readFileSync(path.join(assets, 'scene-geometry.json'), 'utf8'));
@@ -15,10 +14,8 @@ const HERO_TEXTS = ['#number', '#city', '#stats', '.entry', '.actions'];
 
 // The image's box and crop in the page, and the boxes of the dock and the hero, measured in a real
 // window.
-async function measure(browser, width, height) {
-  const context = await browser.newContext({ viewport: { width, height } });
-  const page = await context.newPage();
-  await page.goto(pageUrl);
+async function measure(page, width, height) {
+  await open(page, { viewport: { width, height } });
   const got = await page.evaluate(async (heroTexts) => {
     const img = document.getElementById('carScene');
     await img.decode();
@@ -31,7 +28,6 @@ async function measure(browser, width, height) {
       hero: heroTexts.map((selector) => [selector, box(document.querySelector(selector))]),
     };
   }, HERO_TEXTS);
-  await context.close();
   expect(got.fit).toBe('cover');
   expect(got.natural).toEqual([geometry.width, geometry.height]);
   return got;
@@ -88,8 +84,8 @@ test('the generator writes the car, both wheels and their reflections on the roa
 test.describe('the car framed in the window', () => {
   // The app window, a wider screen, a short one that falls in the very wide crop, and full HD.
   for (const [width, height] of [[1280, 800], [1600, 900], [1280, 620], [1920, 1080]]) {
-    test(`at ${width}x${height} the car stands clear of the edge and the dock, its reflections alike`, async ({ browser }) => {
-      const got = await measure(browser, width, height);
+    test(`at ${width}x${height} the car stands clear of the edge and the dock, its reflections alike`, async ({ page }) => {
+      const got = await measure(page, width, height);
       const map = coverMap(got);
       const view = { x: 0, y: 0, width, height };
       const body = map(geometry.body);
@@ -120,8 +116,8 @@ test.describe('the car framed in the window', () => {
   }
 });
 
-test('at 390x844 the car is still the subject and the hotel sign stands clear of the hero', async ({ browser }) => {
-  const got = await measure(browser, 390, 844);
+test('at 390x844 the car is still the subject and the hotel sign stands clear of the hero', async ({ page }) => {
+  const got = await measure(page, 390, 844);
   const map = coverMap(got);
   const view = { x: 0, y: 0, width: 390, height: 844 };
   const body = map(geometry.body);
@@ -149,10 +145,8 @@ const SCENE_TEXTS = ['.brand', 'nav button:not(#folderButton)', '#user', '#numbe
 
 // Every such text in a real window: its colour, and the luminance of the scene behind each of its
 // glyphs' pixels (found by taking the window again with every text made transparent).
-async function textsOnScene(browser, width, height) {
-  const context = await browser.newContext({ viewport: { width, height } });
-  const page = await context.newPage();
-  await page.goto(pageUrl);
+async function textsOnScene(page, width, height) {
+  await open(page, { viewport: { width, height } });
   await page.evaluate(() => Promise.all([document.fonts.ready, document.getElementById('carScene').decode()]));
   await page.mouse.move(width / 2, height - 1);
   const texts = await page.evaluate((selectors) => {
@@ -205,14 +199,13 @@ async function textsOnScene(browser, width, height) {
       return { text, glyphPixels: behind.length, contrast: (lum(...colour) + 0.05) / (worst + 0.05) };
     });
   }, { shots: [shown.toString('base64'), hidden.toString('base64')], texts, width });
-  await context.close();
   return result;
 }
 
 test.describe('the texts on the picture', () => {
   for (const [width, height] of [[1280, 800], [1600, 900], [1280, 620], [1920, 1080], [390, 844]]) {
-    test(`at ${width}x${height} every text has 7:1 against the 10th-percentile pixel behind its glyphs`, async ({ browser }) => {
-      const texts = await textsOnScene(browser, width, height);
+    test(`at ${width}x${height} every text has 7:1 against the 10th-percentile pixel behind its glyphs`, async ({ page }) => {
+      const texts = await textsOnScene(page, width, height);
       // The header's, the hero's, the dock's heading and the footer's: the walk found them all.
       expect(texts.length).toBeGreaterThanOrEqual(12);
       expect(texts.filter((t) => t.glyphPixels === 0).map((t) => t.text)).toEqual([]);

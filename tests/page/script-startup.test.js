@@ -61,6 +61,7 @@ test('stored values come back', async ({ page }) => {
     needsFolder: false, badge: '✓', folderTitle: 'Выбрана папка «Vexmoor»', count: '30', volume: '60', audioVolume: 0.6,
   });
   expect(await page.$eval('#cards .fav', (b) => [b.classList.contains('on'), b.title])).toEqual([true, 'Убрать из избранного']);
+  expect(await page.evaluate(() => [load('obtNick'), load('obtAbsent'), localStorageSafe()])).toEqual(['Alex_01', null, '30']);
 });
 
 test('a reload restores everything but the selection', async ({ page }) => {
@@ -88,6 +89,8 @@ test.describe('blocked storage', () => {
     await open(page, { blockStorage: true, random: [0.5] });
     expect(await snapshot(page)).toEqual({ ...DEFAULTS, count: '32' });
     expect(await page.evaluate(() => { try { localStorage.getItem('x'); return 'readable'; } catch (e) { return 'blocked'; } })).toBe('blocked');
+    // The guarded reads give what a reader can tell from a missing key.
+    expect(await page.evaluate(() => [load('obtNick'), localStorageSafe()])).toEqual([undefined, null]);
 
     await page.locator('#nickname').fill('Alex_01');
     await page.locator('#star').click();

@@ -231,12 +231,15 @@ test('the page\'s own <audio loop> wraps without a hole: the browser\'s silence 
   await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
   const wrapsSeen = count => expect.poll(() => page.evaluate(() => window.__wraps), { timeout: 60_000, intervals: [100] })
     .toBeGreaterThanOrEqual(count);
+  // Each wrap is recorded on into the first 1.5 s of the next pass, as the element's own clock tells.
+  const pastRestart = () => expect.poll(() => page.evaluate(() => document.getElementById('track').currentTime),
+    { timeout: 30_000, intervals: [100] }).toBeGreaterThan(1.5);
   await wrapsSeen(2);
-  await page.waitForTimeout(1500);
+  await pastRestart();
   // Then a seek to the last seconds while it plays, and that wrap.
   const seekFrame = await page.evaluate((t) => { document.getElementById('track').currentTime = t; return window.__frame(); }, nearEnd);
   await wrapsSeen(3);
-  await page.waitForTimeout(1500);
+  await pastRestart();
   expect(await page.evaluate(() => ({ paused: document.getElementById('track').paused, events: window.__events })))
     .toEqual({ paused: false, events: [] });
   const { first, channels: rec } = await takeRecording(page);
