@@ -61,8 +61,11 @@ async function open(page, { storage, random, blockStorage, clock, viewport } = {
     }
   }, { storage, random, blockStorage, once, again: count > 1 });
   if (clock) {
+    // The installed clock runs on in real time until it is paused, and pauseAt cannot go back:
+    // an hour ahead stays ahead however loaded the machine. Nothing is loaded yet, so no timer
+    // fires on the way.
     await page.clock.install({ time: 1_700_000_000_000 });
-    await page.clock.pauseAt(1_700_000_001_000);
+    await page.clock.pauseAt(1_700_003_600_000);
   }
   await page.goto(pageUrl);
 }
