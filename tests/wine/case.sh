@@ -193,6 +193,17 @@ check_installed() { # [WHEN]
 # the Windows process id, which is not known beforehand, so every id a session hands out early is
 # listed (Wine counts them up in fours). strace matches a descriptor by its real path, and a
 # rename only by its source.
+# After a first start traced with +relay,+loaddll that reached its message box: the uxtheme.dll
+# the launcher loaded is the system's, and the planted copy in FOLDER (a host path) never ran.
+check_system_uxtheme() { # FOLDER -> pid, the launcher's process id in the trace
+  pid=$(sed -n 's/^\([0-9a-f]*\):Call user32\.MessageBoxW.*/\1/p' "$case_dir/first.log" | head -n 1)
+  local loads
+  loads=$(grep "^$pid:trace:loaddll:.* L\"[^\"]*uxtheme\.dll\"" "$case_dir/first.log" | sed 's/.* L"\([^"]*\)".*: \([a-z]*\)$/\1 \2/')
+  echo "launcher $pid loaded: ${loads:-no uxtheme.dll}"
+  check "uxtheme.dll the launcher loaded" 'C:\\windows\\system32\\uxtheme.dll builtin' "$(echo "$loads" | sort -u)"
+  check "planted library left no trace of a load" "absent" \
+    "$([ -e "$1/uxtheme.dll.loaded" ] && echo present || echo absent)"
+}
 trace_temporaries() { # -> the array temporaries
   local id name
   temporaries=()
@@ -466,12 +477,7 @@ planted-library)
   cp "$LAUNCHER_EXE" "$PLANTED_DLL" "$(host_path "$downloads")/" || fail "the exe and the library not in place"
   EXE="$downloads\\VexmoorRP.exe" TRACE=+relay,+loaddll WINEDLLOVERRIDES="$WINEDLLOVERRIDES;uxtheme=n,b" \
     run_expecting first 1 "$MSG_BROWSER"
-  pid=$(sed -n 's/^\([0-9a-f]*\):Call user32\.MessageBoxW.*/\1/p' "$case_dir/first.log" | head -n 1)
-  loads=$(grep "^$pid:trace:loaddll:.* L\"[^\"]*uxtheme\.dll\"" "$case_dir/first.log" | sed 's/.* L"\([^"]*\)".*: \([a-z]*\)$/\1 \2/')
-  echo "launcher $pid loaded: ${loads:-no uxtheme.dll}"
-  check "uxtheme.dll the launcher loaded" 'C:\\windows\\system32\\uxtheme.dll builtin' "$(echo "$loads" | sort -u)"
-  check "planted library left no trace of a load" "absent" \
-    "$([ -e "$(host_path "$downloads")/uxtheme.dll.loaded" ] && echo present || echo absent)"
+  check_system_uxtheme "$(host_path "$downloads")"
   ;;
 
 planted-manifest)
@@ -493,12 +499,7 @@ planted-manifest)
 MANIFEST
   EXE="$downloads\\VexmoorRP.exe" TRACE=+relay,+loaddll,+actctx WINEDLLOVERRIDES="$WINEDLLOVERRIDES;uxtheme=n,b" \
     run_expecting first 1 "$MSG_BROWSER"
-  pid=$(sed -n 's/^\([0-9a-f]*\):Call user32\.MessageBoxW.*/\1/p' "$case_dir/first.log" | head -n 1)
-  loads=$(grep "^$pid:trace:loaddll:.* L\"[^\"]*uxtheme\.dll\"" "$case_dir/first.log" | sed 's/.* L"\([^"]*\)".*: \([a-z]*\)$/\1 \2/')
-  echo "launcher $pid loaded: ${loads:-no uxtheme.dll}"
-  check "uxtheme.dll the launcher loaded" 'C:\\windows\\system32\\uxtheme.dll builtin' "$(echo "$loads" | sort -u)"
-  check "planted library left no trace of a load" "absent" \
-    "$([ -e "$downloads_host/uxtheme.dll.loaded" ] && echo present || echo absent)"
+  check_system_uxtheme "$downloads_host"
   # What Wine's activation context code did with the file beside the exe, for the record.
   read_external=$(grep -c "^$pid:.*actctx.*VexmoorRP\.exe\.manifest" "$case_dir/first.log")
   echo "actctx trace lines of the launcher naming the planted manifest: $read_external"
