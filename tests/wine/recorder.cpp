@@ -4,21 +4,11 @@
 // 2 tells what a browser opening that file would find: "page <bytes>" or "page error <code>".
 #include <windows.h>
 
+#include "decimal.h"
+
 static wchar_t path[1100];
 static wchar_t page[1100];
 static char line[16384];
-
-static char *Decimal(char *out, unsigned long long n)
-{
-    char digits[24];
-    int count = 0;
-    do
-        digits[count++] = char('0' + n % 10);
-    while (n /= 10);
-    while (count)
-        *out++ = digits[--count];
-    return out;
-}
 
 extern "C" void RecordCommandLine()
 {

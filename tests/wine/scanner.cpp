@@ -11,6 +11,8 @@
 // before it could open it.
 #include <windows.h>
 
+#include "decimal.h"
+
 static wchar_t folder[600], pattern[620], control[600], readyPath[620], stopPath[620], logPath[620], path[900];
 static char line[600];
 static HANDLE logFile;
@@ -21,18 +23,6 @@ struct Entry {
     bool opened, present;
 };
 static Entry entries[64];
-
-static char *Decimal(char *out, unsigned n)
-{
-    char digits[12];
-    int count = 0;
-    do
-        digits[count++] = char('0' + n % 10);
-    while (n /= 10);
-    while (count)
-        *out++ = digits[--count];
-    return out;
-}
 
 // One event line; names are ASCII here, so each unit is one byte.
 static void Log(const char *what, const wchar_t *name, int refusals)
