@@ -286,19 +286,11 @@ test.describe('the mix, as the synthesiser renders it', () => {
   // One render per worker, shared by these tests in order.
   test.describe.configure({ mode: 'default' });
 
-  test('the committed track.mp3 is what the synthesiser, lame and id3v24 make of the sources, byte for byte', () => {
+  // That the committed track.mp3 is what these sources render to, byte for byte, is the assets
+  // tier's check, through the build's own rule.
+  test('rendering with stems writes the same mix as rendering without', () => {
     const { dir, wav } = render();
-    // Rendering with stems writes the same mix.
     expect(fs.readFileSync(path.join(dir, 'mix.wav')).equals(fs.readFileSync(wav))).toBe(true);
-    // The encoder's options as the build rule gives them.
-    const rule = fs.readFileSync(path.join(root, 'page/assets/CMakeLists.txt'), 'utf8');
-    const options = rule.match(/COMMAND \$\{LAME\} (.*) \$\{TRACK_BIN\}\/track\.wav/)[1].split(' ');
-    const encoded = path.join(dir, 'track.lame.mp3'), tagged = path.join(dir, 'track.mp3');
-    for (const [tool, args] of [['lame', [...options, wav, encoded]], [path.join(toolDir, 'id3v24'), [encoded, tagged]]]) {
-      const run = spawnSync(tool, args, { encoding: 'utf8' });
-      expect(run.status, `${tool}: ${run.stderr}`).toBe(0);
-    }
-    expect(fs.readFileSync(tagged).equals(fs.readFileSync(trackFile)), 'the committed track.mp3 against a fresh render').toBe(true);
   });
 
   test('the stems add up to the mix', () => {
