@@ -15,8 +15,19 @@ var storedNick;
 
 // Whether the press of the click now under way went down on the backdrop of the open dialog.
 var pressedOutside = false;
-// Whether the last click closed the dialog on the backdrop: the rest of that multi-click is swallowed.
-var closedByClick = false;
+
+// One gesture of the player: where the press now under way began, where and when the touch now
+// down came down, where the last tap came down and when it ended, whether the touch now down is
+// the rest of a gesture, and where the key now held went down.
+var gestureStart = null;
+var touchDown = null;
+var lastTap = null;
+var touchIsRest = false;
+var keyStart = null;
+// Chromium takes a touch for the next tap of a multi-tap when it comes down within 400 ms of the
+// last tap's end and within 20 CSS px of where that tap came down.
+var TAP_TIME = 400;
+var TAP_SLOP = 20;
 
 function byId(id) {
   return document.getElementById(id);
@@ -84,11 +95,7 @@ function profile() {
 }
 
 function nicknameKeyDown(e) {
-  // Enter is cancelled first: otherwise the same key press would activate the close button
-  // that the dialog opened by play() has just focused, and close it at once. A held Enter's
-  // repeats start nothing: only the first keydown of a press is the player's request.
-  if (e.key === 'Enter' && !e.isComposing && !e.repeat) {
-    e.preventDefault();
+  if (e.key === 'Enter' && !e.isComposing) {
     play();
   }
 }
@@ -113,19 +120,18 @@ function outsideDialog(e) {
   return e.target === modal && (e.offsetX < 0 || e.offsetX > modal.clientWidth || e.offsetY < 0 || e.offsetY > modal.clientHeight);
 }
 
-// Only a deliberate single click on the backdrop closes the dialog. A press inside that is let
-// go outside (a text selection dragged out) and the second click of a double-click that opened
-// the dialog (its press lands where the opener was) leave it open. A press counts whether the
-// device reports it as a pointer press, a mouse press, or both.
+// Only a click that pressed and let go on the backdrop closes the dialog. A press inside that is
+// let go outside (a text selection dragged out) and a press made before this opening of the
+// dialog leave it open. A press counts whether the device reports it as a pointer press, a
+// mouse press, or both.
 function dialogPress(e) {
   pressedOutside = modal.open && outsideDialog(e);
 }
 function dialogClick(e) {
-  var close = pressedOutside && e.detail < 2 && outsideDialog(e);
+  var close = pressedOutside && outsideDialog(e);
   pressedOutside = false;
   if (close) {
     modal.close();
-    closedByClick = true;
   }
 }
 // A press recorded for one opening of the dialog never counts for the next.
@@ -133,27 +139,82 @@ function dialogClosed() {
   pressedOutside = false;
 }
 
-// The further presses and clicks of a multi-click whose first click closed the dialog land on
-// whatever the dialog uncovered; a player double-clicks the dim area only to dismiss it, so
-// they are stopped at the window, before the page beneath sees them. The mouse events carry
-// the click count in detail (pointer events carry none); the next one that starts a new
-// sequence (detail below 2, or 0 for a click from a key) ends the swallowing.
-function swallowMultiClick(e) {
-  if (!closedByClick) {
-    return;
-  }
-  if (e.detail < 2) {
-    closedByClick = false;
-    return;
-  }
+// One gesture, one effect. A gesture of the player is a click with the rest of its multi-click,
+// a tap with the rest of its multi-tap, or a key held down, and only its first activation acts:
+// whatever that activation opened, closed, uncovered or changed, the rest of the gesture does
+// nothing, on the control it started on or on whatever now lies under it or has the focus. The
+// rest is stopped at the window before any handler of the page sees it, with the browser's own
+// action cancelled too (the focus, the range's move, a form's submission, a button's click from
+// a key). The one place it still acts is the text field it began in, where a double-click
+// selecting a word or a held Space typing spaces is the field's own text editing.
+function stopRest(e) {
   e.preventDefault();
   e.stopImmediatePropagation();
 }
+function editsText(el, start) {
+  return el === start && el.localName === 'input' && el.type === 'text';
+}
 
-// A held key repeats on whatever has the focus, which after an opening is the close button:
-// its repeats neither click it nor let the next repeat reopen what it closed.
-function closeButtonKeyDown(e) {
-  if (e.repeat && (e.key === 'Enter' || e.key === ' ')) {
+// A mouse or pen press carries its click count in the detail of its mouse events (a touch's
+// compatibility mouse events too): 2 or more is the rest of a multi-click, 1 a new gesture.
+function gestureMouse(e) {
+  if (e.detail < 2) {
+    if (e.type === 'mousedown') {
+      gestureStart = e.target;
+    }
+  } else if (!editsText(e.target, gestureStart)) {
+    stopRest(e);
+  }
+}
+
+// A touch's own events carry no count, and a range moves on the touch itself, before any mouse
+// event: the next tap of a multi-tap is known by where and when it comes down, as the browser
+// counts it, and cancelling its touchstart cancels the whole tap.
+function gesturePointerDown(e) {
+  if (e.pointerType !== 'touch' || !e.isPrimary) {
+    return;
+  }
+  touchIsRest = !!lastTap && e.timeStamp - lastTap.time <= TAP_TIME && Math.hypot(e.clientX - lastTap.x, e.clientY - lastTap.y) <= TAP_SLOP;
+  touchDown = { x: e.clientX, y: e.clientY };
+  if (!touchIsRest) {
+    gestureStart = e.target;
+  } else if (editsText(e.target, gestureStart)) {
+    touchIsRest = false;
+  } else {
+    stopRest(e);
+  }
+}
+function gestureTouchStart(e) {
+  if (touchIsRest) {
+    stopRest(e);
+  }
+}
+// A touch let go near where it came down was a tap; one that moved further was a drag.
+function gesturePointerUp(e) {
+  if (e.pointerType !== 'touch' || !e.isPrimary || !touchDown) {
+    return;
+  }
+  var tapped = e.type === 'pointerup' && Math.hypot(e.clientX - touchDown.x, e.clientY - touchDown.y) <= TAP_SLOP;
+  lastTap = tapped ? { x: touchDown.x, y: touchDown.y, time: e.timeStamp } : null;
+  touchDown = null;
+}
+
+// Enter and Space repeat while held, on whatever has the focus by then.
+function gestureKeyDown(e) {
+  if (e.key !== 'Enter' && e.key !== ' ') {
+    return;
+  }
+  if (!e.repeat) {
+    keyStart = e.target;
+  } else if (e.key === 'Enter' || !editsText(e.target, keyStart)) {
+    stopRest(e);
+  }
+}
+// Runs after the page's own handlers. A key press whose handler has moved the focus (Enter in the
+// nickname field opening a dialog) has acted where it went down; its default action, a keypress
+// with a click or a form's submission, would otherwise fall on what has the focus now.
+function gestureKeyDone(e) {
+  if ((e.key === 'Enter' || e.key === ' ') && !e.repeat && document.activeElement !== e.target) {
     e.preventDefault();
   }
 }
@@ -427,17 +488,23 @@ if (!Number.isInteger(online) || online < 16 || online > 49) {
 field.oninput = profile;
 field.onkeydown = nicknameKeyDown;
 
-// Wire the dialog's press and click handlers that close it on a click on the backdrop, the
-// swallowing of that multi-click's rest (capturing, so it comes before every handler of the
-// page) and the close button's guard against held keys.
+// Wire the dialog's press and click handlers that close it on a click on the backdrop.
 modal.onpointerdown = dialogPress;
 modal.onmousedown = dialogPress;
 modal.onclick = dialogClick;
 modal.onclose = dialogClosed;
+
+// Wire one gesture, one effect at the window, capturing, so that it comes before every handler
+// of the page; the touchstart listener must be able to cancel.
 ['mousedown', 'mouseup', 'click', 'dblclick'].forEach(function (type) {
-  addEventListener(type, swallowMultiClick, true);
+  addEventListener(type, gestureMouse, true);
 });
-titleBox.nextElementSibling.onkeydown = closeButtonKeyDown;
+addEventListener('pointerdown', gesturePointerDown, true);
+addEventListener('pointerup', gesturePointerUp, true);
+addEventListener('pointercancel', gesturePointerUp, true);
+addEventListener('touchstart', gestureTouchStart, { capture: true, passive: false });
+addEventListener('keydown', gestureKeyDown, true);
+addEventListener('keydown', gestureKeyDone);
 
 // Restore the game folder name and show it on the header's folder button.
 folderName = load('obtFolderName') || '';

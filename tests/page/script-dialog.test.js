@@ -416,11 +416,14 @@ const heldEnter = [
 test.describe('held keys', () => {
   for (const [name, storage, opener, title] of heldEnter) {
     test(`Enter held on ${name} opens "${title}" once and it stays open`, async ({ page }) => {
+      // Registered before the page's script, so it sees every keydown the browser delivers.
+      await page.addInitScript(() => {
+        window.__keys = [];
+        addEventListener('keydown', (e) => window.__keys.push(e.repeat), true);
+      });
       await open(page, { storage });
       await page.evaluate(() => {
-        window.__keys = [];
         window.__opened = 0;
-        addEventListener('keydown', (e) => window.__keys.push(e.repeat), true);
         new MutationObserver(() => { if (modal.open) window.__opened++; }).observe(modal, { attributes: true, attributeFilter: ['open'] });
       });
       await opener(page).focus();

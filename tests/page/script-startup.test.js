@@ -77,6 +77,16 @@ test('a reload restores everything but the selection', async ({ page }) => {
   expect(after).toMatchObject({ user: 'Alex_01', nickname: 'Alex_01', starOn: true, status: 'Выбрать', count, dialogOpen: false });
 });
 
+// The favourite comes back whether or not a nickname was ever stored: start-up itself stores an
+// empty one on the first load, so a favourite set by a player with no nickname meets it on every
+// reload.
+for (const [name, nick] of [['missing', {}], ['empty', { obtNick: '' }]]) {
+  test(`obtFav "1" with the nickname ${name} is a favourite`, async ({ page }) => {
+    await open(page, { storage: { obtFav: '1', ...nick } });
+    expect(await snapshot(page)).toMatchObject({ starOn: true, starTitle: 'Убрать из избранного', nickname: '', user: 'Гость' });
+  });
+}
+
 for (const value of ['0', 'true', ' 1', '1 ', '']) {
   test(`obtFav ${JSON.stringify(value)} is not a favourite`, async ({ page }) => {
     await open(page, { storage: { obtFav: value } });
