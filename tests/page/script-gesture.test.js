@@ -107,6 +107,8 @@ const ROWS = [
     effect: { closed: 1, focus: 'Новости' } },
   { control: 'the backdrop over the volume', storage: READY, setup: (page) => openFrom(page, NEWS), over: '#vol', gestures: POINTER,
     effect: { closed: 1, focus: 'Новости' } },
+  { control: 'the backdrop over «Серверы»', storage: READY, setup: (page) => openFrom(page, NEWS), over: SERVERS, gestures: POINTER,
+    effect: { closed: 1, focus: 'Новости' } },
   { control: 'Play', storage: READY, at: PLAY, effect: { opened: 1, selected: true, focus: 'Закрыть' } },
   { control: 'the nickname field', storage: READY, at: '#nickname', gestures: ['Enter held'],
     effect: { opened: 1, selected: true, focus: 'Закрыть' } },
