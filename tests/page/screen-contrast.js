@@ -9,22 +9,37 @@ const REACH = 8;
 // The WCAG contrast ratio of two relative luminances.
 const ratio = (a, b) => (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05);
 
-// A PNG screenshot as { width, height, lum }, lum holding each pixel's relative luminance row by
-// row. Decoded by the page's own image decoder, on a canvas that is never attached.
-function luminance(page, png) {
-  return page.evaluate(async (b64) => {
-    const img = new Image();
-    img.src = `data:image/png;base64,${b64}`;
-    await img.decode();
-    const canvas = new OffscreenCanvas(img.width, img.height);
-    const g = canvas.getContext('2d');
-    g.drawImage(img, 0, 0);
-    const data = g.getImageData(0, 0, img.width, img.height).data;
+// PNG screenshots as { width, height, lum }, lum holding each pixel's relative luminance row by
+// row. Decoded by the page's own image decoder, on canvases that are never attached. With
+// `changed`, the shots (two, of one size) come back as the number of pixels whose contrast
+// between the two is at least `changed`, and their size, instead of their luminances.
+function decode(page, pngs, changed) {
+  return page.evaluate(async ({ shots, changed }) => {
     const lin = (v) => (v / 255 <= 0.04045 ? v / 255 / 12.92 : ((v / 255 + 0.055) / 1.055) ** 2.4);
-    const lum = [];
-    for (let i = 0; i < data.length; i += 4) lum.push(0.2126 * lin(data[i]) + 0.7152 * lin(data[i + 1]) + 0.0722 * lin(data[i + 2]));
-    return { width: img.width, height: img.height, lum };
-  }, png.toString('base64'));
+    const read = async (b64) => {
+      const img = new Image();
+      img.src = `data:image/png;base64,${b64}`;
+      await img.decode();
+      const canvas = new OffscreenCanvas(img.width, img.height);
+      const g = canvas.getContext('2d');
+      g.drawImage(img, 0, 0);
+      const data = g.getImageData(0, 0, img.width, img.height).data;
+      const lum = [];
+      for (let i = 0; i < data.length; i += 4) lum.push(0.2126 * lin(data[i]) + 0.7152 * lin(data[i + 1]) + 0.0722 * lin(data[i + 2]));
+      return { width: img.width, height: img.height, lum };
+    };
+    const out = await Promise.all(shots.map(read));
+    if (!changed) return out;
+    const [a, b] = out;
+    if (a.width !== b.width || a.height !== b.height) return { sizes: [[a.width, a.height], [b.width, b.height]] };
+    const count = a.lum.filter((l, i) => (Math.max(l, b.lum[i]) + 0.05) / (Math.min(l, b.lum[i]) + 0.05) >= changed).length;
+    return { width: a.width, height: a.height, count };
+  }, { shots: pngs.map((png) => png.toString('base64')), changed });
+}
+
+// One PNG screenshot as { width, height, lum }.
+async function luminance(page, png) {
+  return (await decode(page, [png]))[0];
 }
 
 // Brings the control into view with nothing focused, checks that it is there to be seen (a box
@@ -70,11 +85,9 @@ async function focusMark(page, selector) {
   expect(await keyboardFocused(page, selector), `${selector} focused from the keyboard`).toBe(true);
   const after = await page.screenshot({ clip, animations: 'disabled' });
   expect(await keyboardFocused(page, selector), `${selector} still focused after the shot`).toBe(true);
-  const [a, b] = [await luminance(page, before), await luminance(page, after)];
-  expect([b.width, b.height]).toEqual([a.width, a.height]);
-  expect(a.lum.length, `${selector}: pixels shot`).toBe(clip.width * clip.height);
-  const changed = a.lum.filter((l, i) => ratio(l, b.lum[i]) >= 3).length;
-  return { changed, needed: Math.round(4 * box.width + 4 * box.height - 16) };
+  const shots = await decode(page, [before, after], 3);
+  expect(shots, `${selector}: both shots of the region`).toMatchObject({ width: clip.width, height: clip.height });
+  return { changed: shots.count, needed: Math.round(4 * box.width + 4 * box.height - 16) };
 }
 
 // The contrast of a control's edge against what surrounds it, unfocused. The edge is what the
@@ -116,4 +129,4 @@ async function edgeContrast(page, selector) {
   return { weakest: points[0], median: points[points.length >> 1], points: points.length };
 }
 
-module.exports = { REACH, ratio, luminance, focusMark, edgeContrast };
+module.exports = { ratio, luminance, focusMark, edgeContrast };
