@@ -1,6 +1,9 @@
 // Forced colours (Windows high contrast): the buttons drawn only by their background keep an
-// edge, and the selected card stands out by more than its colour; without them nothing changes.
+// edge, the selected card stands out by more than its colour, and focus marks and the edges of
+// the controls on the key art are measured as drawn; without forced colours nothing changes.
 const { test, expect, open, dialogSettled } = require('./script-fixture');
+const { openPage, openDialog } = require('./style-markup');
+const { luminance, ratio, focusMark, edgeContrast } = require('./screen-contrast');
 
 // Each side's border and the outline, without their colours; plus the colour of every side.
 function edges(page, selector) {
@@ -164,22 +167,8 @@ for (const [scheme, canvasColour] of palettes) {
       // art in either palette, and the bar from its rim.
       const tab = await page.locator('nav button').first().boundingBox();
       const clip = { x: Math.round(tab.x), y: Math.round(tab.y + tab.height) - 5, width: Math.round(tab.width), height: 9 };
-      const shot = (await page.screenshot({ clip })).toString('base64');
-      const rows = await page.evaluate(async (png) => {
-        const img = new Image();
-        img.src = 'data:image/png;base64,' + png;
-        await img.decode();
-        const c = document.createElement('canvas');
-        [c.width, c.height] = [img.width, img.height];
-        const g = c.getContext('2d');
-        g.drawImage(img, 0, 0);
-        const lin = (v) => (v / 255 <= 0.04045 ? v / 255 / 12.92 : ((v / 255 + 0.055) / 1.055) ** 2.4);
-        return [...Array(img.height).keys()].map((y) => {
-          const [r, gr, b] = g.getImageData(Math.floor(img.width / 2), y, 1, 1).data;
-          return 0.2126 * lin(r) + 0.7152 * lin(gr) + 0.0722 * lin(b);
-        });
-      }, shot);
-      const ratio = (a, b) => (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05);
+      const shot = await luminance(page, await page.screenshot({ clip }));
+      const rows = [...Array(shot.height).keys()].map((y) => shot.lum[y * shot.width + Math.floor(shot.width / 2)]);
       const againstArt = Math.max(...[2, 3, 4, 5, 6].map((y) => Math.min(ratio(rows[y], rows[0]), ratio(rows[y], rows[8]))));
       const barAgainstRim = Math.min(ratio(rows[4], rows[2]), ratio(rows[4], rows[6]));
       expect(againstArt, 'the mark against the key art').toBeGreaterThanOrEqual(3);
@@ -196,4 +185,91 @@ test('outside forced colours the heading, the panels and the tab mark keep their
     return [cs('#city').lineHeight, cs('#city').margin, cs('#cards article').backgroundImage.slice(0, 15), cs('#radio').backgroundColor,
       cs('nav button', '::after').backgroundColor];
   })).toEqual(['126.56px', '5px 0px 15px', 'linear-gradient', 'rgba(0, 0, 0, 0)', 'rgb(255, 88, 157)']);
+
+  // Play and the star keyboard-focused: the pink outline alone, no rings, Play clipped round its shine.
+  await page.keyboard.press('Shift');
+  for (const selector of ['.actions .play', '#star']) {
+    await page.locator(selector).focus();
+    expect(await page.locator(selector).evaluate(async (el) => {
+      await Promise.all(el.getAnimations().map((a) => a.finished));
+      const cs = getComputedStyle(el);
+      return [el.matches(':focus-visible'), cs.outline, cs.outlineOffset, getComputedStyle(el, '::before').content];
+    }), selector).toEqual([true, 'rgb(255, 136, 183) solid 2px', '3px', 'none']);
+  }
+  expect(await page.locator('.actions .play').evaluate((el) => [getComputedStyle(el).overflow, getComputedStyle(el, '::after').display]))
+    .toEqual(['hidden', 'block']);
 });
+
+// Focus marks and edges as drawn over the key art, which stays dark in every palette, and over
+// the canvas plates: measured on screenshots in both palettes, at the window sizes where the
+// layout differs (the phone's stacks the dock and wraps the header).
+
+// Every focusable control by screen: the dialog body (none for the main screen) and its controls,
+// each by name and selector, and what puts it in the state measured, if anything. With a
+// nickname and a folder stored, each body shows all it can.
+const close = ['the close button', 'dialog .square'];
+const focusables = [
+  [null, [
+    ['Главная', 'nav button:nth-child(1)'], ['Серверы', 'nav button:nth-child(2)'], ['Новости', 'nav button:nth-child(3)'],
+    ['the folder button', '#folderButton'], ['the profile button', 'header .push'],
+    ['the settings button', 'header [title="Настройки"]'], ['the fullscreen button', 'header [title="Во весь экран"]'],
+    ['the nickname field', '#nickname'], ['Play', '.actions .play'], ['the star', '#star'],
+    ['the server list button', '.serverPanel .push'], ['the card', '#cards .pick'], ['the card\'s star', '#cards .fav'],
+    ['the volume', '#vol'], ['the listen button', '#listen'],
+    // Last, as the error line it brings moves the Play row down: a refused nickname is outlined
+    // whether or not it has the focus, and the focus still shows.
+    ['the nickname field, refused', '#nickname', async (page) => {
+      await page.fill('#nickname', 'Вася');
+      await expect(page.locator('#nickname')).toHaveAttribute('aria-invalid', 'true');
+    }],
+  ]],
+  ['servers', [close, ['the card', '#content .pick'], ['the card\'s star', '#content .fav']]],
+  ['settings', [close, ['the nickname field', '#nick'], ['"Сохранить"', '#prefs .play']]],
+  ['news', [close]],
+  ['folder', [close, ['the browse button', '#browseFolder'], ['the folder field', '#folderInput'],
+    ['"Сохранить"', '#folderForm .play'], ['"Сбросить выбор"', '#forgetFolder']]],
+  ['access', [close, ['"Понятно"', '.notice .play']]],
+  ['notice', [close]],
+  ['music', [close]],
+];
+const markStorage = { obtNick: 'Alex_01', obtFolderName: 'Vexmoor' };
+const markWindows = [[1280, 800], [390, 844]];
+
+// The focusable controls a player can reach on the screen now (in the open dialog, else on the
+// page) that none of the selectors names.
+function unlisted(page, selectors) {
+  return page.evaluate((selectors) => {
+    const listed = new Set(selectors.map((s) => document.querySelector(s)));
+    const scope = modal.open ? modal : document.querySelector('main');
+    return [...scope.querySelectorAll('button, input, select, textarea, a[href], [tabindex]')]
+      .filter((el) => el.tabIndex >= 0 && !el.disabled && el.checkVisibility() && !listed.has(el))
+      .map((el) => el.outerHTML.slice(0, 80));
+  }, selectors);
+}
+
+for (const [scheme] of palettes) {
+  for (const [width, height] of markWindows) {
+    for (const [dialog, controls] of focusables) {
+      test(`in a ${scheme} palette at ${width}×${height}, every control ${dialog ? `of the ${dialog} dialog` : 'of the main screen'} shows a focus mark of 3:1 over at least a 2 px perimeter`, async ({ page }) => {
+        await page.emulateMedia({ forcedColors: 'active', colorScheme: scheme });
+        await openPage(page, { width, height, storage: markStorage });
+        if (dialog) await openDialog(page, dialog);
+        expect(await unlisted(page, controls.map(([, selector]) => selector))).toEqual([]);
+        for (const [name, selector, state] of controls) {
+          if (state) await state(page);
+          const { changed, needed } = await focusMark(page, selector);
+          expect.soft(changed, `${name}: ${changed} pixels change by 3:1, ${needed} needed`).toBeGreaterThanOrEqual(needed);
+        }
+      });
+    }
+
+    test(`in a ${scheme} palette at ${width}×${height}, Play's and the star's edges stand 3:1 against the key art`, async ({ page }) => {
+      await page.emulateMedia({ forcedColors: 'active', colorScheme: scheme });
+      await openPage(page, { width, height, storage: markStorage });
+      for (const [name, selector] of [['Play', '.actions .play'], ['the star', '#star']]) {
+        const { weakest, median, points } = await edgeContrast(page, selector);
+        expect.soft(weakest, `${name}: weakest of ${points} points along the edge ${weakest.toFixed(2)}:1, median ${median.toFixed(2)}:1`).toBeGreaterThanOrEqual(3);
+      }
+    });
+  }
+}

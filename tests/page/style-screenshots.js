@@ -11,7 +11,8 @@ const file = process.argv[2] ? builtPage(path.resolve(process.argv[2])).path : p
 const docs = path.resolve(__dirname, '../../docs');
 const stored = { obtNick: 'Alex_01', obtCount: '31', obtFav: '0', miravoFMVolume: '35' };
 
-// Name, window size, stored folder, and how the dialog is reached (a click, as a player would).
+// Name, window size, stored folder, how the dialog is reached (a click, as a player would), the
+// emulated media, and where the keyboard's focus goes.
 const shots = [
   ['main-1280x800', [1280, 800], '', null],
   ['main-1600x900', [1600, 900], '', null],
@@ -27,13 +28,18 @@ const shots = [
     await page.click('header .square:last-child');
   }],
   // Windows' high contrast as Chromium emulates it, whose palette follows the colour scheme:
-  // the main screen, and the server list with the server picked, in a light and a dark palette.
+  // the main screen, the server list with the server picked, and the main screen with the
+  // keyboard's focus on Play, in a light and a dark palette.
   ...['light', 'dark'].flatMap((colorScheme) => [
     [`forced-colors-main-${colorScheme}`, [1280, 800], '', null, { forcedColors: 'active', colorScheme }],
     [`forced-colors-servers-${colorScheme}`, [1280, 800], '', async (page) => {
       await page.click('#cards .pick');
       await page.click('nav button:nth-child(2)');
     }, { forcedColors: 'active', colorScheme }],
+    [`forced-colors-focus-${colorScheme}`, [1280, 800], '', null, { forcedColors: 'active', colorScheme }, async (page) => {
+      await page.keyboard.press('Shift');
+      await page.focus('.actions .play');
+    }],
   ]),
 ];
 
@@ -42,7 +48,7 @@ const shots = [
   fs.mkdirSync(docs, { recursive: true });
   const browser = await chromium.launch({ executablePath: chromiumPath(), args: [...offlineArgs, '--mute-audio'] });
   try {
-    for (const [name, [width, height], folder, open, media] of shots) {
+    for (const [name, [width, height], folder, open, media, focus] of shots) {
       const context = await browser.newContext({ viewport: { width, height }, reducedMotion: 'no-preference', ...media });
       await context.addInitScript((items) => {
         if (sessionStorage.getItem('seeded')) return;
@@ -58,6 +64,8 @@ const shots = [
         await page.evaluate(() => Promise.all(document.getElementById('modal').getAnimations().map((a) => a.finished)));
       }
       await page.mouse.move(width - 1, height - 1);
+      // The keyboard's focus, where a shot shows it: a key press first, so that it shows as such.
+      if (focus) await focus(page);
       const out = path.join(docs, `${name}.png`);
       await page.screenshot({ path: out, animations: 'disabled', caret: 'hide' });
       console.log(`wrote ${path.relative(process.cwd(), out)}`);
