@@ -32,8 +32,8 @@ timed() { # NAME COMMAND...: runs COMMAND into NAME.log, appends its processor a
   awk -v a="$w0" -v b="$(now)" 'BEGIN { printf "%.2f\n", b - a }' >>"$out/$name.wall"
   return $status
 }
-median() { sort -n | awk '{ v[NR] = $1 } END { printf "%.1f", (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-range() { sort -n | awk '{ v[NR] = $1 } END { printf "%.1f-%.1f", v[1], v[NR] }'; }
+median() { sort -n | awk -v d="${1:-1}" '{ v[NR] = $1 } END { printf "%.*f", d, (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+range() { sort -n | awk -v d="${1:-1}" '{ v[NR] = $1 } END { printf "%.*f-%.*f", d, v[1], d, v[NR] }'; }
 
 scene_status=same
 for round in $(seq "$rounds"); do
@@ -47,7 +47,7 @@ for round in $(seq "$rounds"); do
   timed scene cmake --build "$tree" --target scene_png_filter_check || scene_status=differs
   paste "$out/tier.cpu" "$out/scene.cpu" | tail -n 1 | awk '{ printf "%.3f\n", $1 / $2 }' >>"$out/ratio"
 done
-ratio=$(median <"$out/ratio")
+ratio=$(median 2 <"$out/ratio")
 verdict=$(awk -v r="$ratio" 'BEGIN { print (r <= 0.8) ? "meets" : "MISSES" }')
 
 echo "assets tier from a fresh tree (render and compare) against one pass over the scene trying every filter strategy,"
@@ -56,7 +56,7 @@ printf '  assets tier                       %6s s processor time (%s), %6s s wal
   "$(median <"$out/tier.cpu")" "$(range <"$out/tier.cpu")" "$(median <"$out/tier.wall")" "$(range <"$out/tier.wall")"
 printf '  scene.png, every filter strategy  %6s s processor time (%s), %6s s wall (%s)\n' \
   "$(median <"$out/scene.cpu")" "$(range <"$out/scene.cpu")" "$(median <"$out/scene.wall")" "$(range <"$out/scene.wall")"
-printf '  processor time %sx (%s; goal at most 0.8x: %s)\n' "$ratio" "$(range <"$out/ratio")" "$verdict"
+printf '  processor time %sx (%s; goal at most 0.8x: %s)\n' "$ratio" "$(range 2 <"$out/ratio")" "$verdict"
 
 echo "each PNG's own filter strategy against every strategy (zopflipng keeps the smallest):"
 status=0
