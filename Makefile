@@ -24,7 +24,7 @@ test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 assets: configure
-	@cmake --build $(BUILD) --target assets
+	@cmake --build $(BUILD) --target assets -j $(JOBS)
 
 bench: build
 	@bench/run.sh $(BUILD)

@@ -24,7 +24,8 @@ SECTIONS
     /* The import tables in the order the import libraries' section names give them (descriptors,
        their null terminator, lookup tables, address table, names). With no .idata section the
        linker reads the import and import address table directories from the symbols .idata$2,
-       $4, $5 and $6, which it takes as image-relative addresses as they are. */
+       $4, $5 and $6, which it takes as image-relative addresses as they are: the address table
+       directory runs from .idata$5 to .idata$6, so each stands right before its tables. */
     . = ALIGN(4);
     ".idata$2" = ABSOLUTE(. - __image_base__);
     KEEP (SORT(*)(.idata$2))

@@ -3,10 +3,12 @@
 //
 //   pe-readonly IMAGE SECTION
 //
-// Every header size, the section table and every section's raw range are checked against the
-// file's size before anything is read from them; anything else is refused with one line and exit
-// 1, and the input is left as it was. The result goes into a new file beside the input, which
-// replaces the input by a rename only once it is wholly written and closed.
+// The image must be a regular file: a named pipe, a device, a directory or a symbolic link is
+// refused before it is opened. Every header size, the section table and every section's raw
+// range are checked against the file's size before anything is read from them; anything else is
+// refused with one line and exit 1, and the input is left as it was. The result goes into a new
+// file beside the input, which replaces the input by a rename only once it is wholly written and
+// closed.
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -57,12 +59,30 @@ uint32_t checksum(const std::string &image, size_t field) {
   return uint32_t(sum + image.size());
 }
 
+const char *kindOf(mode_t mode) {
+  if (S_ISLNK(mode)) return "a symbolic link";
+  if (S_ISFIFO(mode)) return "a named pipe";
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "a file of another kind";
+}
+
+// Only a regular file is read, and its kind is known before it is opened: opening a named pipe
+// waits for a writer, a device's open can act on the device, and a symbolic link would be
+// replaced by the result while the file it names stayed as it was. The open neither follows a
+// link nor waits, should the path have become one of those since, and the opened file must be
+// the one looked at.
 std::string readImage(mode_t &mode) {
-  int fd = open(path.c_str(), O_RDONLY);
+  struct stat named;
+  if (lstat(path.c_str(), &named) != 0) refuse("cannot stat: " + lastError());
+  if (!S_ISREG(named.st_mode)) refuse(std::string("is ") + kindOf(named.st_mode) + ", not a regular file");
+  int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) refuse("cannot open: " + lastError());
   struct stat st;
   if (fstat(fd, &st) != 0) refuse("cannot stat: " + lastError());
-  if (!S_ISREG(st.st_mode)) refuse("not a regular file");
+  if (!S_ISREG(st.st_mode) || st.st_dev != named.st_dev || st.st_ino != named.st_ino)
+    refuse("was replaced while it was opened");
   mode = st.st_mode & 07777;
   std::string image(size_t(st.st_size), '\0');
   size_t done = 0;

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
 """Checks the built launcher image with the toolchain's own tools: header, imports, resources, page."""
+import collections
 import math
 import os
 import xml.etree.ElementTree as ElementTree
@@ -110,7 +111,100 @@ def check_header(args):
         check(entry == int(match.group(1), 16), "entry point %#x is RunLauncher %s" % (entry, match.group(0).strip()))
 
 
+IAT_DIRECTORY = 12
+Section = collections.namedtuple("Section", "name va vsize raw_pointer raw_size flags header")
+
+
+def pe_sections(image):
+    """The section table, with where each section's header lies in the file."""
+    pe = struct.unpack_from("<I", image, 0x3c)[0]
+    count, optional_size = struct.unpack_from("<H12xH", image, pe + 6)
+    sections = []
+    for i in range(count):
+        at = pe + 24 + optional_size + 40 * i
+        vsize, va, raw_size, raw_pointer = struct.unpack_from("<IIII", image, at + 8)
+        flags = struct.unpack_from("<I", image, at + 36)[0]
+        sections.append(Section(image[at:at + 8].rstrip(b"\0").decode(), va, vsize, raw_pointer, raw_size, flags, at))
+    return sections
+
+
+def data_directory_at(image, index):
+    """Where one of a PE32+ image's data directories lies in the file."""
+    return struct.unpack_from("<I", image, 0x3c)[0] + 24 + 112 + 8 * index
+
+
+def import_address_table_faults(image):
+    """What is wrong with the import address table directory. The loader makes the range it names
+    writable while it binds the imports and then restores the section's protection, so it must name
+    exactly the address tables of the import descriptors (each up to and with its null entry, back
+    to back) inside one read-only section."""
+    sections = pe_sections(image)
+
+    def offset(rva):
+        for s in sections:
+            if s.va <= rva < s.va + min(s.vsize, s.raw_size):
+                return s.raw_pointer + rva - s.va
+        raise ValueError("RVA %#x lies in no section's file data" % rva)
+
+    tables = []
+    at = offset(struct.unpack_from("<I", image, data_directory_at(image, 1))[0])
+    while image[at:at + 20] != bytes(20):
+        first_thunk = struct.unpack_from("<I", image, at + 16)[0]
+        start = entry = offset(first_thunk)
+        while struct.unpack_from("<Q", image, entry)[0]:
+            entry += 8
+        tables.append((first_thunk, first_thunk + entry + 8 - start))
+        at += 20
+    tables.sort()
+    va, size = struct.unpack_from("<II", image, data_directory_at(image, IAT_DIRECTORY))
+    if not size:
+        return ["the import address table directory is empty (%#x, %d bytes)" % (va, size)]
+    faults = []
+    holders = [s for s in sections if s.va <= va and va + size <= s.va + s.vsize]
+    if not holders:
+        faults.append("the import address table directory (%#x, %d bytes) lies in no single section" % (va, size))
+    elif holders[0].flags & IMAGE_SCN_MEM_WRITE:
+        faults.append("the import address table lies in %s, which is writable" % holders[0].name)
+    back_to_back = all(a[1] == b[0] for a, b in zip(tables, tables[1:]))
+    if not tables or not back_to_back or (va, va + size) != (tables[0][0], tables[-1][1]):
+        faults.append("the import address table directory (%#x to %#x) is not the descriptors' address tables, "
+                      "back to back: %s" % (va, va + size, ", ".join("%#x to %#x" % t for t in tables)))
+    return faults
+
+
+def patched(image, at, fmt, *values):
+    copy = bytearray(image)
+    struct.pack_into(fmt, copy, at, *values)
+    return bytes(copy)
+
+
+def check_import_address_table(args):
+    with open(args.exe, "rb") as f:
+        image = f.read()
+    faults = import_address_table_faults(image)
+    for fault in faults:
+        check(False, fault)
+    if faults:
+        return
+
+    # The same check on copies of the image whose directory is wrong as a link script can get it
+    # wrong: each must be found.
+    directory = data_directory_at(image, IAT_DIRECTORY)
+    va, size = struct.unpack_from("<II", image, directory)
+    holder = next(s for s in pe_sections(image) if s.va <= va < s.va + s.vsize)
+    for what, copy in [
+        ("an empty directory (its start symbol placed after the table)", patched(image, directory, "<II", va + size, 0)),
+        ("a directory one entry short", patched(image, directory, "<II", va, size - 8)),
+        ("a directory one entry long", patched(image, directory, "<II", va, size + 8)),
+        ("a directory starting one entry late", patched(image, directory, "<II", va + 8, size - 8)),
+        ("a directory starting one entry early", patched(image, directory, "<II", va - 8, size + 8)),
+        ("the table's section writable", patched(image, holder.header + 36, "<I", holder.flags | IMAGE_SCN_MEM_WRITE)),
+    ]:
+        check(import_address_table_faults(copy), "the import address table check finds nothing wrong with " + what)
+
+
 def check_imports(args):
+    check_import_address_table(args)
     dump = objdump_p(args)
     imports = {}
     for block in re.split(r"\n\s*DLL Name: ", dump.split("The Import Tables", 1)[-1])[1:]:

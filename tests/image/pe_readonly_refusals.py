@@ -2,18 +2,23 @@
 """pe-readonly on the built launcher and on broken copies of it: the linker's output (the image with
 .rsrc writable again) becomes the built image byte for byte with its mode kept, and every bad input
 is refused with one line and a non-zero exit, the input byte for byte as it was and nothing left
-beside it.
+beside it. Anything but a regular file (a named pipe, a device, a directory, a symbolic link) is
+refused without being opened at all, as strace sees it: opening a pipe waits for a writer, and a
+device's open can do things of its own.
 
-Usage: pe_readonly_refusals.py PE_READONLY LAUNCHER_EXE"""
+Usage: pe_readonly_refusals.py PE_READONLY LAUNCHER_EXE STRACE"""
+import atexit
 import os
 import resource
+import shutil
 import signal
+import stat
 import struct
 import subprocess
 import sys
 import tempfile
 
-tool, exe = sys.argv[1:3]
+tool, exe, strace = sys.argv[1:4]
 with open(exe, "rb") as f:
     built = f.read()
 PE = struct.unpack_from("<I", built, 0x3c)[0]
@@ -62,7 +67,7 @@ def run(path, section=".rsrc", limit=None):
                           preexec_fn=limit)
 
 
-# name | the input's bytes (None: a directory) | the section asked for | a limit on the tool
+# name | the input's bytes | the section asked for | a limit on the tool
 CASES = [
     ("not a PE: text", b"hello, this is not an image\n" * 8, ".rsrc", None),
     ("empty file", b"", ".rsrc", None),
@@ -85,28 +90,86 @@ CASES = [
     ("no .rsrc", patched(RSRC, "<8s", b".rsrx"), ".rsrc", None),
     ("two .rsrc", patched(RELOC, "<8s", b".rsrc"), ".rsrc", None),
     ("section name too long", LINKED, ".rsrc_long", None),
-    ("a directory", None, ".rsrc", None),
     ("file size limit below the image", LINKED, ".rsrc", limit_file_size),
 ]
 
 work = tempfile.mkdtemp()
+atexit.register(shutil.rmtree, work)
+
+
+def refused(name, returncode, stderr):
+    message = stderr.decode(errors="replace")
+    check(returncode == 1, "%s: exit 1, got %d (%s)" % (name, returncode, message.strip()))
+    check(message.count("\n") == 1 and message.startswith("pe-readonly: "),
+          "%s: one line of refusal, got %r" % (name, message))
+
+
 for name, data, section, limit in CASES:
     folder = tempfile.mkdtemp(dir=work)
     path = os.path.join(folder, "VexmoorRP.exe")
-    if data is None:
-        os.mkdir(path)
-    else:
-        with open(path, "wb") as f:
-            f.write(data)
+    with open(path, "wb") as f:
+        f.write(data)
     result = run(path, section, limit)
-    message = result.stderr.decode(errors="replace")
-    check(result.returncode == 1, "%s: exit 1, got %d (%s)" % (name, result.returncode, message.strip()))
-    check(message.count("\n") == 1 and message.startswith("pe-readonly: "),
-          "%s: one line of refusal, got %r" % (name, message))
-    if data is not None:
-        with open(path, "rb") as f:
-            check(f.read() == data, "%s: input left byte for byte as it was" % name)
+    refused(name, result.returncode, result.stderr)
+    with open(path, "rb") as f:
+        check(f.read() == data, "%s: input left byte for byte as it was" % name)
     check(os.listdir(folder) == ["VexmoorRP.exe"], "%s: nothing left beside the input: %r" % (name, os.listdir(folder)))
+
+
+def device(path):
+    # A node of the null device of our own where the system lets us make one, else the system's.
+    try:
+        os.mknod(path, 0o666 | stat.S_IFCHR, os.makedev(1, 3))
+        return path
+    except PermissionError:
+        return "/dev/null"
+
+
+def link_to_image(path):
+    # The link is refused, not followed: the file it names keeps the linker's output as it is.
+    os.symlink("linked.exe", path)
+    with open(os.path.join(os.path.dirname(path), "linked.exe"), "wb") as f:
+        f.write(LINKED)
+    return path
+
+
+# name | makes the input at the path given, returns the path to hand the tool | its file type
+NOT_FILES = [
+    ("a named pipe", lambda path: os.mkfifo(path) or path, stat.S_ISFIFO),
+    ("a device", device, stat.S_ISCHR),
+    ("a directory", lambda path: os.mkdir(path) or path, stat.S_ISDIR),
+    ("a symbolic link to the linker's output", link_to_image, stat.S_ISLNK),
+]
+OPENS = ("open(", "openat(", "openat2(", "creat(")
+for name, make, is_kind in NOT_FILES:
+    folder = tempfile.mkdtemp(dir=work)
+    path = make(os.path.join(folder, "VexmoorRP.exe"))
+    before = sorted(os.listdir(folder))
+    trace = os.path.join(work, "trace")
+    # Run in a session of its own: a tool blocked in an open is ended with its tracer.
+    child = subprocess.Popen([strace, "-f", "-qq", "-e", "trace=open,openat,openat2,creat", "-o", trace,
+                              tool, path, ".rsrc"], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                             start_new_session=True)
+    try:
+        _, stderr = child.communicate(timeout=20)
+    except subprocess.TimeoutExpired:
+        os.killpg(child.pid, signal.SIGKILL)
+        child.communicate()
+        check(False, "%s: still running after 20 s, ended" % name)
+        continue
+    refused(name, child.returncode, stderr)
+    with open(trace) as f:
+        opened = [line.strip() for line in f if any(call in line for call in OPENS) and '"%s"' % path in line]
+    check(not opened, "%s: refused without being opened, got %r" % (name, opened))
+    check(is_kind(os.lstat(path).st_mode), "%s: still %s" % (name, name))
+    if path.startswith(folder):
+        check(sorted(os.listdir(folder)) == before, "%s: nothing left beside it: %r" % (name, os.listdir(folder)))
+    else:
+        check(not os.path.exists(path + ".pe-readonly"), "%s: nothing left beside it" % name)
+    if is_kind is stat.S_ISLNK:
+        check(os.path.islink(path) and os.readlink(path) == "linked.exe", "%s: the link still names the same file" % name)
+        with open(os.path.join(folder, "linked.exe"), "rb") as f:
+            check(f.read() == LINKED, "%s: the file it names left byte for byte as it was" % name)
 
 # The good case: the linker's output becomes the built image, mode kept, nothing left beside it.
 folder = tempfile.mkdtemp(dir=work)
@@ -127,4 +190,4 @@ for failure in failures:
     print("FAIL:", failure)
 if failures:
     sys.exit(1)
-print("ok: %d refusals and the linker's output" % len(CASES))
+print("ok: every refusal and the linker's output")
