@@ -3,8 +3,8 @@
 found (its cache), that a test starts or is handed (CTest's own list of tests), and that a traced
 run of make run executed, must come from a package the bootstrap installs, from a package those
 depend on, or from Debian's required set, which every Debian machine has. A program that was
-called but found nowhere fails too. Each entry's probe, where installed, must belong to its
-package.
+called but found nowhere fails too. Each entry's probe (what shows the bootstrap that its package
+is installed) must be there and belong to that package.
 
     packages.py BOOTSTRAP SOURCE_DIR BUILD_DIR CTEST TRACE_DIR
 
@@ -127,17 +127,18 @@ def packages_of(paths):
             result[path] = (hit, '')
         else:
             unowned.append(path)
-    by_name = {path: ['/usr/bin/', '/bin/', '/usr/sbin/', '/sbin/'] for path in unowned}
-    owned = owners({folder + os.path.basename(path) for path, folders in by_name.items() for folder in folders})
-    for path, folders in by_name.items():
-        hit = next((owned[folder + os.path.basename(path)] for folder in folders if folder + os.path.basename(path) in owned), None)
+    debian_folders = ('/usr/bin/', '/bin/', '/usr/sbin/', '/sbin/')
+    by_name = {path: [folder + os.path.basename(path) for folder in debian_folders] for path in unowned}
+    owned = owners({name for names in by_name.values() for name in names})
+    for path, names in by_name.items():
+        hit = next((owned[name] for name in names if name in owned), None)
         result[path] = (hit, ' (not from a package here; found by its name)') if hit else (None, '')
     return result
 
 
 # ---- What is called -------------------------------------------------------------------------
 called = collections.defaultdict(set)  # absolute path -> where it is called from
-not_found = collections.defaultdict(set)  # command name -> where
+not_found = collections.defaultdict(set)  # command name or cache key -> what was seen
 
 
 def ours(path):
@@ -146,7 +147,23 @@ def ours(path):
 
 
 # CMake's cache: every program and file a find_program, find_file, find_library or
-# find_package found, and the interpreters find_package(Python3) found.
+# find_package found, and the interpreters find_package(Python3) found. The cache keeps an
+# entry after its find_program is gone: only names the CMake files still use count (for
+# find_package's GTest_DIR and _Python3_EXECUTABLE, the package's name).
+cmake_words = set()
+for folder, subfolders, files in os.walk(source_dir):
+    subfolders[:] = [f for f in subfolders if f not in ('node_modules', '.git')
+                     and os.path.realpath(os.path.join(folder, f)) + '/' != own_trees[1]]
+    for file in files:
+        if file == 'CMakeLists.txt' or file.endswith('.cmake'):
+            with open(os.path.join(folder, file), encoding='utf-8') as text:
+                cmake_words |= set(re.findall(r'[A-Za-z0-9_]+', text.read()))
+
+
+def in_use(key):
+    return key.startswith('CMAKE_') or key in cmake_words or re.sub(r'^_|_(DIR|EXECUTABLE)$', '', key) in cmake_words
+
+
 with open(os.path.join(build_dir, 'CMakeCache.txt'), encoding='utf-8') as cache:
     for line in cache:
         match = re.match(r'([A-Za-z0-9_.+-]+):(FILEPATH|PATH|INTERNAL)=(.*)$', line.rstrip('\n'))
@@ -155,9 +172,11 @@ with open(os.path.join(build_dir, 'CMakeCache.txt'), encoding='utf-8') as cache:
         key, kind, value = match.groups()
         if kind == 'INTERNAL' and not key.endswith('_EXECUTABLE') or kind == 'PATH' and not key.endswith('_DIR'):
             continue
+        if not in_use(key):
+            continue
         if value.endswith('-NOTFOUND'):
             if not key.startswith('CMAKE_'):  # CMake's own optional tools are not ours to call
-                not_found[key].add('the CMake cache')
+                not_found[key].add('CMake found nothing for it')
         elif value.startswith('/') and not ours(value):
             called[value].add('CMake found it as ' + key)
 
@@ -181,7 +200,7 @@ for name in traces:
         for line in trace:
             if name.endswith('.not-found'):
                 if line.strip():
-                    not_found[line.strip()].add(run_name)
+                    not_found[line.strip()].add('called by ' + run_name + ', found nowhere on PATH')
                 continue
             match = execve.match(line.rstrip('\n'))
             if match and match.group(1).startswith('/') and not ours(match.group(1)):
@@ -189,8 +208,8 @@ for name in traces:
 
 # ---- The verdicts ---------------------------------------------------------------------------
 for name, where in sorted(not_found.items()):
-    fail(f'{name}: called by {", ".join(sorted(where))} but found nowhere; install the package '
-         'that provides it and add that package to tools/bootstrap.sh')
+    fail(f'{name}: {"; ".join(sorted(where))}; install the package that provides it and add that '
+         'package to tools/bootstrap.sh')
 
 packages = packages_of(called)
 for path in sorted(called):
@@ -206,15 +225,16 @@ for path in sorted(called):
 
 # Each probe of the list, where installed, belongs to its package: else the bootstrap would
 # take the package for installed whenever that other program is.
-probes = {}
+probes = []
 for package, probe in entries:
     path = probe if probe.startswith('/') else shutil.which(probe)
     if not path or not os.path.exists(path):
         fail(f'{package}: its probe {probe} is not installed, so every run would install it again')
     else:
-        probes[path] = package
-for path, (found, _) in packages_of(probes).items():
-    package = probes[path]
+        probes.append((package, path))
+owned = packages_of({path for _, path in probes})
+for package, path in probes:
+    found = owned[path][0]
     if not found or not found & closure([package]):
         fail(f'{package}: its probe {path} belongs to {", ".join(sorted(found or ["no package"]))}')
 
