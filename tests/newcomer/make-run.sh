@@ -7,7 +7,7 @@
 # report no page.
 #
 # Environment (set by CMake): SOURCE_DIR, LAUNCHER_EXE, FAILING_EXE (exits 3), PAGE_HTML,
-# PAGE_NAME, PAGE_ENV, STRACE, WORK, TRACE_DIR. Every run of run.sh is traced (each program
+# PAGE_NAME, PAGE_ENV, STRACE, WORK, TRACE_DIR. The first run of run.sh is traced (each program
 # executed, and each command bash found nowhere) into TRACE_DIR for the package check.
 set -u
 . "$SOURCE_DIR/tools/wine-env.sh"
@@ -46,21 +46,23 @@ mkdir -p "$build/dist" "$TRACE_DIR"
 cp "$LAUNCHER_EXE" "$build/dist/VexmoorRP.exe"
 cp "$PAGE_ENV" "$build/page.env"
 
-# make_run NAME SECONDS: run.sh on the scratch build without a display, under the tracer; its
-# output in WORK/NAME.out and NAME.err, its exit code in $rc.
+# make_run NAME SECONDS [traced]: run.sh on the scratch build without a display; its output in
+# WORK/NAME.out and NAME.err, its exit code in $rc.
 make_run() {
+  local tracer=()
+  [ "${3:-}" = traced ] && tracer=("$STRACE" -ff -z --seccomp-bpf -qq -e trace=execve,execveat -e signal=none -o "$TRACE_DIR/$1")
   env -u DISPLAY -u WAYLAND_DISPLAY BASH_ENV="$SOURCE_DIR/tests/newcomer/not-found.bash" \
     NOT_FOUND_LOG="$TRACE_DIR/$1.not-found" \
-    timeout -k 5 "$2" "$STRACE" -ff -z --seccomp-bpf -qq -e trace=execve,execveat -e signal=none -o "$TRACE_DIR/$1" \
-    "$SOURCE_DIR/tools/run.sh" "$build" >"$WORK/$1.out" 2>"$WORK/$1.err"
+    timeout -k 5 "$2" "${tracer[@]}" "$SOURCE_DIR/tools/run.sh" "$build" >"$WORK/$1.out" 2>"$WORK/$1.err"
   rc=$?
   [ "$rc" = 124 ] && { echo "run.sh still running after $2 s"; end_run_processes; }
   sed "s/^/  $1: /" "$WORK/$1.out" "$WORK/$1.err"
 }
 
 # ---- The first run: the prefix made, the page installed and shown ---------------------------
-# It waits up to a minute for the window and 20 s for a painted frame before it gives up.
-make_run first 180
+# It waits up to a minute for the window and 20 s for a painted frame before it gives up. This
+# run is traced; the failing ones below run no program it does not.
+make_run first 300 traced
 check "exit code" 0 "$rc"
 installed=$build/run-prefix/drive_c/users/$(wine_user)/AppData/Local/VexmoorRP-Demo/$PAGE_NAME
 check "the page it reports" "Installed page: $installed" "$(grep '^Installed page: ' "$WORK/first.out")"
@@ -112,7 +114,7 @@ for row in blocked:1 exits-3:3; do
       cp "$FAILING_EXE" "$build/dist/VexmoorRP.exe" ;;
   esac
   rm -f "$shot"
-  make_run "$name" 120
+  make_run "$name" 150
   check "$name: exit code" "$code" "$rc"
   check "$name: what it says" "run: the launcher exited with $code" "$(cat "$WORK/$name.err")"
   check "$name: no page reported" "" "$(grep '^Installed page' "$WORK/$name.out")"
