@@ -1,30 +1,55 @@
 #!/bin/sh
 # Installs what the build and the tests need on a fresh Debian machine, then the npm packages
 # from the committed lock file. Quiet when everything is already there.
+#   tools/bootstrap.sh          install what is missing
+#   tools/bootstrap.sh --list   print the list: each package and what shows it is installed
 set -e
 cd "$(dirname "$0")/.."
 
-# command -> Debian package that provides it
-need="cmake:cmake g++:g++ make:make x86_64-w64-mingw32-g++:g++-mingw-w64-x86-64
-x86_64-w64-mingw32-windres:binutils-mingw-w64-x86-64 wine:wine wine64:wine64 icotool:icoutils
-wrestool:icoutils chromium:chromium rsvg-convert:librsvg2-bin lame:lame zopflipng:zopfli
-xvfb-run:xvfb xauth:xauth xwininfo:x11-utils import:imagemagick node:nodejs npm:npm
-ffmpeg:ffmpeg strace:strace"
+# A Debian package, then what shows that it is installed: a command on PATH, or a file. The
+# newcomer tier checks that every program the build, the tests and make run call comes from a
+# package here (or from one that these depend on, or from Debian's required set).
+packages='
+cmake                      cmake
+g++                        g++
+make                       make
+python3                    python3
+g++-mingw-w64-x86-64       x86_64-w64-mingw32-g++
+binutils-mingw-w64-x86-64  x86_64-w64-mingw32-windres
+libgtest-dev               /usr/include/gtest/gtest.h
+wine                       wine
+wine64                     /usr/lib/wine/wine64
+icoutils                   icotool
+librsvg2-bin               rsvg-convert
+zopfli                     zopflipng
+lame                       lame
+nodejs                     node
+npm                        npm
+chromium                   chromium
+fonts-dejavu-core          /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
+ffmpeg                     ffmpeg
+strace                     strace
+xvfb                       xvfb-run
+xauth                      xauth
+x11-utils                  xwininfo
+imagemagick                import
+'
 
-missing=""
-for pair in $need; do
-  cmd=${pair%%:*}; pkg=${pair#*:}
-  if [ "$cmd" = wine64 ]; then
-    [ -x /usr/lib/wine/wine64 ] || command -v wine64 >/dev/null 2>&1 || missing="$missing $pkg"
-  else
-    command -v "$cmd" >/dev/null 2>&1 || missing="$missing $pkg"
-  fi
-done
-[ -f /usr/include/gtest/gtest.h ] || missing="$missing libgtest-dev"
-fc-list 2>/dev/null | grep -qi dejavu || missing="$missing fonts-dejavu-core"
-missing=$(printf '%s\n' $missing | sort -u | tr '\n' ' ')
+if [ "${1:-}" = --list ]; then
+  printf '%s\n' "$packages" | while read -r package probe; do [ -z "$package" ] || echo "$package $probe"; done
+  exit 0
+fi
 
-if [ -n "${missing% }" ]; then
+missing=$(printf '%s\n' "$packages" | while read -r package probe; do
+  [ -n "$package" ] || continue
+  case $probe in
+    /*) [ -e "$probe" ] || echo "$package" ;;
+    *) command -v "$probe" >/dev/null 2>&1 || echo "$package" ;;
+  esac
+done | sort -u | tr '\n' ' ')
+missing=${missing% }
+
+if [ -n "$missing" ]; then
   if [ "$(id -u)" = 0 ]; then
     echo "bootstrap: installing $missing"
     export DEBIAN_FRONTEND=noninteractive

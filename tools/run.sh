@@ -32,11 +32,17 @@ if [ "${2:-}" != --inside-xvfb ]; then
   fi
 fi
 
-# A browser left open on a real display must not take the Xvfb run's page: its own profile.
-[ "${2:-}" = --inside-xvfb ] && export CHROME_BRIDGE_PROFILE=$build/run-chromium-xvfb
 rm -f "$CHROME_BRIDGE_PIDFILE"
 set +e
-wine "$exe" 2>/dev/null
+if [ "${2:-}" = --inside-xvfb ]; then
+  # A browser left open on a real display must not take the Xvfb run's page: its own profile.
+  # A launcher that fails shows its message box, which nobody could close on Xvfb: the launcher
+  # runs with no display, where the box returns at once, and the bridge opens Chromium on Xvfb's.
+  export CHROME_BRIDGE_PROFILE=$build/run-chromium-xvfb CHROME_BRIDGE_DISPLAY=$DISPLAY
+  (wine_headless && wine "$exe" 2>/dev/null)
+else
+  wine "$exe" 2>/dev/null
+fi
 rc=$?
 set -e
 page=$(cat "$build/run-page.txt")

@@ -15,6 +15,8 @@ const root = path.resolve(__dirname, '../..');
 const trackFile = path.join(root, 'page/assets/track.mp3');
 // The synthesiser and the tagger, built with the page in the same build tree.
 const toolDir = path.resolve(path.dirname(pagePath), '../page/assets');
+// ffmpeg as CMake found it (the bare name where the test runs outside CTest).
+const ffmpeg = process.env.FFMPEG || 'ffmpeg';
 const BITRATES = [0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320];
 const CHANNELS = ['left', 'right'];
 
@@ -166,9 +168,9 @@ function ffmpegDecode() {
   return decoded;
 }
 function decodeWithFfmpeg() {
-  const run = spawnSync('ffmpeg', ['-v', 'error', '-i', trackFile, '-f', 'f32le', '-ac', '2', '-ar', '44100', '-'],
+  const run = spawnSync(ffmpeg, ['-v', 'error', '-i', trackFile, '-f', 'f32le', '-ac', '2', '-ar', '44100', '-'],
     { maxBuffer: 64 << 20 });
-  if (run.status !== 0) throw new Error(`ffmpeg: ${run.stderr}`);
+  if (run.status !== 0) throw new Error(`${ffmpeg}: ${run.stderr}`);
   const n = run.stdout.length / 8;
   const left = new Float32Array(n), right = new Float32Array(n);
   for (let i = 0; i < n; i++) {
@@ -181,7 +183,7 @@ function decodeWithFfmpeg() {
 // EBU R128 figures from ffmpeg's ebur128 filter over [from, to) seconds: integrated loudness,
 // range and true peak.
 function ebur128(from = 0, to = 40) {
-  const run = spawnSync('ffmpeg', ['-hide_banner', '-nostats', '-i', trackFile, '-af', `atrim=${from}:${to},ebur128=peak=true`, '-f', 'null', '-'],
+  const run = spawnSync(ffmpeg, ['-hide_banner', '-nostats', '-i', trackFile, '-af', `atrim=${from}:${to},ebur128=peak=true`, '-f', 'null', '-'],
     { encoding: 'utf8' });
   const summary = run.stderr.slice(run.stderr.lastIndexOf('Summary:'));
   const value = re => Number((summary.match(re) || [])[1]);
