@@ -9,7 +9,7 @@ need="cmake:cmake g++:g++ make:make x86_64-w64-mingw32-g++:g++-mingw-w64-x86-64
 x86_64-w64-mingw32-windres:binutils-mingw-w64-x86-64 wine:wine wine64:wine64 icotool:icoutils
 wrestool:icoutils chromium:chromium rsvg-convert:librsvg2-bin lame:lame zopflipng:zopfli
 xvfb-run:xvfb xauth:xauth xwininfo:x11-utils import:imagemagick node:nodejs npm:npm
-ffmpeg:ffmpeg strace:strace"
+ffmpeg:ffmpeg strace:strace osslsigncode:osslsigncode openssl:openssl softhsm2-util:softhsm2"
 
 missing=""
 for pair in $need; do
@@ -22,6 +22,9 @@ for pair in $need; do
 done
 [ -f /usr/include/gtest/gtest.h ] || missing="$missing libgtest-dev"
 fc-list 2>/dev/null | grep -qi dejavu || missing="$missing fonts-dejavu-core"
+# OpenSSL's PKCS#11 engine, through which osslsigncode reaches a key on a token.
+engines=$(openssl version -e 2>/dev/null | sed -n 's/^ENGINESDIR: "\(.*\)"$/\1/p')
+[ -n "$engines" ] && [ -f "$engines/pkcs11.so" ] || missing="$missing libengine-pkcs11-openssl"
 missing=$(printf '%s\n' $missing | sort -u | tr '\n' ' ')
 
 if [ -n "${missing% }" ]; then
