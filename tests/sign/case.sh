@@ -165,11 +165,13 @@ refusals)
   bare=$dir/path-without-osslsigncode
   mkdir -p "$bare"
   IFS=: read -ra path_dirs <<<"$PATH"
+  declare -A programs=()
   for d in "${path_dirs[@]}"; do
     for f in "$d"/*; do
-      [ "${f##*/}" = osslsigncode ] || [ -e "$bare/${f##*/}" ] || [ ! -x "$f" ] || ln -s "$f" "$bare/${f##*/}"
+      [ "${f##*/}" = osslsigncode ] || [ -n "${programs[${f##*/}]:-}" ] || [ ! -x "$f" ] || programs[${f##*/}]=$f
     done
   done
+  ln -s -t "$bare" "${programs[@]}"
   # A PFX its user cannot read, with copies of the script, the exe and the password in a folder of
   # their own. Root reads any file, so under root the row runs as nobody, who can reach that folder.
   locked=$(mktemp -d /tmp/sign-unreadable.XXXXXX)
