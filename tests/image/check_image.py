@@ -10,7 +10,8 @@ import sys
 import tempfile
 import zlib
 
-import pe_image
+sys.dont_write_bytecode = True  # the shared module is imported from the source tree: no cache beside it
+import pe_image  # noqa: E402
 
 ICON_SIZES = [256, 128, 96, 64, 48, 40, 32, 24, 20, 16]
 IMPORTS = {
