@@ -1,10 +1,11 @@
 # Front door: `make` builds, `make run` builds and starts the launcher under Wine,
-# `make test` builds and runs every test tier, `make assets` renders the artwork and music again.
+# `make test` builds and runs every test tier, `make assets` renders the artwork and music again,
+# `make sign` writes a signed copy of the built launcher (the SIGN_* variables: tools/sign.sh).
 # Each of them first runs tools/bootstrap.sh, which installs whatever the machine still lacks.
 BUILD ?= build
 JOBS  ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build bootstrap configure run test assets bench clean
+.PHONY: all build bootstrap configure run test assets sign bench clean
 
 all: build
 
@@ -25,6 +26,10 @@ test: build
 
 assets: configure
 	@cmake --build $(BUILD) --target assets -j $(JOBS)
+
+# The built exe stays as it is; the signed one is a file of its own.
+sign: build
+	@tools/sign.sh $(BUILD)/dist/VexmoorRP.exe $(BUILD)/dist/signed/VexmoorRP.exe
 
 bench: build
 	@bench/run.sh $(BUILD)

@@ -33,6 +33,10 @@ xvfb                       xvfb-run
 xauth                      xauth
 x11-utils                  xwininfo
 imagemagick                import
+osslsigncode               osslsigncode
+openssl                    openssl
+softhsm2                   softhsm2-util
+libengine-pkcs11-openssl   /usr/lib/x86_64-linux-gnu/engines-3/pkcs11.so
 '
 
 if [ "${1:-}" = --list ]; then

@@ -11,6 +11,9 @@ import sys
 import tempfile
 import zlib
 
+sys.dont_write_bytecode = True  # the shared module is imported from the source tree: no cache beside it
+import pe_image  # noqa: E402
+
 ICON_SIZES = [256, 128, 96, 64, 48, 40, 32, 24, 20, 16]
 IMPORTS = {
     "KERNEL32.dll": ["CloseHandle", "CreateDirectoryW", "CreateFileW", "ExitProcess", "ExpandEnvironmentStringsW",
@@ -20,7 +23,6 @@ IMPORTS = {
     "USER32.dll": ["MessageBoxW"],
 }
 RT_ICON, RT_GROUP_ICON, RT_MANIFEST = 3, 14, 24
-IMAGE_SCN_MEM_WRITE = 0x80000000
 PAGE_SIZE = 4096
 
 failures = []
@@ -71,22 +73,12 @@ def check_header(args):
     # The header checksum is the image's own (the build rewrites a section flag after the link).
     with open(args.exe, "rb") as f:
         whole = f.read()
-    at = pe + 24 + 64
-    total = 0
-    for (word,) in struct.iter_unpack("<H", whole[:at] + b"\0\0\0\0" + whole[at + 4:] + b"\0" * (len(whole) % 2)):
-        total += word
-        total = (total & 0xffff) + (total >> 16)
-    check(struct.unpack_from("<I", whole, at)[0] == total + len(whole), "header checksum matches the image")
+    stored, computed = pe_image.header_checksum(whole)
+    check(stored == computed, "header checksum matches the image")
 
     # Only the zeroed buffers are writable: code, constant data with the page and imports, the
     # icons and the relocations are all read-only once loaded.
-    sections, optional_size = struct.unpack_from("<H12xH", image, pe + 6)
-    writable = []
-    for i in range(sections):
-        header = pe + 24 + optional_size + 40 * i
-        name = image[header:header + 8].rstrip(b"\0").decode()
-        if struct.unpack_from("<I", image, header + 36)[0] & IMAGE_SCN_MEM_WRITE:
-            writable.append(name)
+    writable = pe_image.writable_sections(whole)
     check(writable == [".bss"], "the only writable section is .bss, got %r" % writable)
 
     # File alignment of a page, as the section alignment: every section's data starts and ends on
@@ -94,10 +86,7 @@ def check_header(args):
     check(field(dump, "FileAlignment") == PAGE_SIZE and field(dump, "SectionAlignment") == PAGE_SIZE,
           "file and section alignment are %d" % PAGE_SIZE)
     check(field(dump, "SizeOfHeaders") == PAGE_SIZE, "the headers fill one page")
-    for i in range(sections):
-        header = pe + 24 + optional_size + 40 * i
-        name = image[header:header + 8].rstrip(b"\0").decode()
-        raw_size, raw_pointer = struct.unpack_from("<II", image, header + 16)
+    for name, _, raw_size, raw_pointer in pe_image.sections(whole):
         check(raw_pointer % PAGE_SIZE == 0 and raw_size % PAGE_SIZE == 0,
               "%s's data lies on whole pages of the file (at %#x, %#x bytes)" % (name, raw_pointer, raw_size))
     check(len(whole) % PAGE_SIZE == 0, "the file is whole pages long")
