@@ -1,5 +1,6 @@
 // Writes scene.svg, the launcher's key art (a waterfront street at dusk with a sports car), and
-// scene-geometry.json beside it: where the car's wheels, its body and the hotel sign lie.
+// scene-geometry.json beside it: where the car's wheels, its body, the hotel sign and the palms
+// and lamps lie.
 // Usage: node scene.js OUT.svg. Every varied detail (windows, palms, lights, ripples) comes from
 // seeded generators, so the same script always writes the same files.
 'use strict';
@@ -78,6 +79,7 @@ const FX = {
   blur24: { reach: 72, body: '<feGaussianBlur stdDeviation="24"/>' },
   soft: { reach: 2, body: '<feGaussianBlur stdDeviation="0.6"/>' },
   glowS: { reach: 12, body: bloom(1.2, 4, 0.8) },
+  glowWin: { reach: 6, body: bloom(0.7, 1.8, 0.4) },
   glow: { reach: 27, body: bloom(2.5, 9, 0.9) },
 };
 // A light and its glow: the shape, a tight halo and a wide one.
@@ -138,7 +140,7 @@ function defs() {
     <stop offset="0.3" stop-color="#b5477f"/>
     <stop offset="1" stop-color="#4a1d5c"/>
   </linearGradient>
-  <linearGradient id="road" x1="0" y1="${n(KERB_FOOT)}" x2="0" y2="${H}" gradientUnits="userSpaceOnUse">
+  <linearGradient id="asphalt" x1="0" y1="${n(KERB_FOOT)}" x2="0" y2="${H}" gradientUnits="userSpaceOnUse">
     <stop offset="0" stop-color="#2c1a36"/>
     <stop offset="0.35" stop-color="#1a1026"/>
     <stop offset="1" stop-color="#0e0916"/>
@@ -575,7 +577,9 @@ function building(b) {
   const id = `wall-${b.name}`;
   parts.push(`<linearGradient id="${id}" x1="0" y1="${n(roof)}" x2="0" y2="${n(base)}" gradientUnits="userSpaceOnUse"><stop offset="0" stop-color="${b.wall[0]}"/><stop offset="0.75" stop-color="${b.wall[1]}"/><stop offset="1" stop-color="${b.wall[2] || b.wall[1]}"/></linearGradient>`);
   parts.push(`<rect x="${n(x)}" y="${n(roof)}" width="${n(w)}" height="${n(base - roof)}" fill="url(#${id})"/>`);
-  parts.push(`<rect x="${n(x)}" y="${n(roof)}" width="${n(Math.min(1.6 * k, w / 4))}" height="${n(base - roof)}" fill="url(#skyEdge)"/>`);
+  // The corner nearest the sun: the return face catching the last light, with a hard edge.
+  parts.push(`<rect x="${n(x)}" y="${n(roof)}" width="${n(Math.min(0.5 * k, w / 12))}" height="${n(base - roof)}" fill="#ff9a80" opacity="0.2"/>` +
+    `<rect x="${n(x)}" y="${n(roof)}" width="1.2" height="${n(base - roof)}" fill="#ffb49a" opacity="0.45"/>`);
   const bayW = b.bay * k;
   const cols = Math.floor((w - (b.margin || 0.6) * k) / bayW);
   const gx = x + (w - cols * bayW) / 2;
@@ -629,7 +633,8 @@ function building(b) {
     g.frames.push(pl.join(''));
   }
   parts.push(`<g>${g.glass.join('')}</g>`);
-  parts.push(`<g ${fx('glowS', x, roof, w, groundTop - roof)}>${g.lit.join('')}</g>`);
+  // Lit rooms glow only just past their frames, so the wall between them stays one even tone.
+  parts.push(`<g ${fx('glowWin', x, roof, w, groundTop - roof)}>${g.lit.join('')}</g>`);
   parts.push(`<g>${g.frames.join('')}</g>`);
   parts.push(ledges.join(''), balconies.join(''));
   // Warm light thrown up the front by the street.
@@ -681,7 +686,7 @@ function street() {
   // Two ribbon windows per floor round the corner, one lit.
   const list = [
     { name: 'club', x: 846, w: 6.8, d: QUAY_D, floors: 3, floorH: 3.3, bay: 2.1, winW: 1.3, winH: 1.8, margin: 2.2, wall: ['#3a2040', '#4a2846', '#5c3246'], lit: 0.65, cool: 0.1, shop: 'cafe', eyebrows: true, trim: '#ffc0b0', extra: clubExtra, haze: 0.05 },
-    { name: 'hotel', x: 984, w: 16.4, d: QUAY_D, floors: 6, floorH: 3.3, bay: 1.9, winW: 1.2, winH: 1.8, wall: ['#1f1230', '#2e1a40', '#42243f'], lit: 0.55, cool: 0.12, flat: 2, shop: 'lobby', led: '#ff589d', roof: hotelRoof, eyebrows: true, trim: '#f0a8c8', extra: hotelPylon, skip: (c, f, cols) => c === cols - 1 && f < 5 },
+    { name: 'hotel', x: 984, w: 16.4, d: QUAY_D, floors: 6, floorH: 3.3, bay: 1.9, winW: 1.2, winH: 1.8, wall: ['#2c1b42', '#36204c', '#4a2a4a'], lit: 0.55, cool: 0.12, flat: 2, shop: 'lobby', led: '#ff589d', roof: hotelRoof, eyebrows: true, trim: '#f0a8c8', extra: hotelPylon, skip: (c, f, cols) => c === cols - 1 && f < 5 },
     { name: 'office', x: 1312, w: 11.6, d: 70, floors: 14, floorH: 3.6, bay: 1.5, winW: 1.5, winH: 3.4, wall: ['#1a1430', '#1e1634'], lit: 0.42, cool: 0.35, flat: 3, style: 'curtain', ground: 5, led: '#8fd0ff', darkAbove: 215 },
     { name: 'flats', x: 1520, w: 9.6, d: QUAY_D, floors: 9, floorH: 3.1, bay: 1.7, winW: 1.1, winH: 1.6, wall: ['#1e1230', '#2c1a38', '#3e2240'], lit: 0.5, cool: 0.18, shop: 'bar', balcony: true, pilasters: 2, darkAbove: 215 },
   ];
@@ -696,13 +701,24 @@ function street() {
 
 // ---------------------------------------------------------------------------------------------
 // Palms: three kinds, each tree its own. A fan palm (tall, thin, a tight ball of fan leaves over
-// a skirt of dead ones), a coconut palm (curved trunk, long drooping feathery fronds, nuts) and a
+// a skirt of dead ones), a coconut palm (curved trunk, long arching feathery fronds, nuts) and a
 // Canary date palm (thick trunk, a dense round crown of stiff arching fronds).
 const SPECIES = {
-  fan: { trunk: [0.42, 0.3], fronds: [24, 30], len: [1, 1], droop: 0.15, leaf: 'fan', skirt: true },
-  coconut: { trunk: [0.34, 0.24], fronds: [13, 17], len: [4.2, 5.4], droop: 0.75, leaf: 'pinnate', leaflet: 0.75, nuts: true },
-  date: { trunk: [0.85, 0.7], fronds: [30, 38], len: [3.6, 4.6], droop: 0.35, leaf: 'pinnate', leaflet: 0.45, stiff: true },
+  fan: { trunk: [0.42, 0.3], fronds: [24, 30], leaf: 'fan', skirt: true },
+  coconut: { trunk: [0.34, 0.24], fronds: [15, 19], len: [4.2, 5.4], arch: [1.1, 0.25, -0.5, -1.2], leaf: 'pinnate', leaflet: 0.9, nuts: true },
+  date: { trunk: [0.85, 0.7], fronds: [30, 38], len: [3.6, 4.6], arch: [1.3, -0.3, 0.5, -0.9], leaf: 'pinnate', leaflet: 0.45, stiff: true },
 };
+// The smallest box round a set of points.
+function extent() {
+  let x0 = Infinity, y0 = Infinity, x1 = -Infinity, y1 = -Infinity;
+  return {
+    add(x, y) { x0 = Math.min(x0, x); y0 = Math.min(y0, y); x1 = Math.max(x1, x); y1 = Math.max(y1, y); },
+    box: () => ({ x: x0, y: y0, width: x1 - x0, height: y1 - y0 }),
+  };
+}
+// What stands up from the promenade and the quay (palms and lamps), as boxes in the picture, so
+// the page tests can keep them clear of the hero's heading and nickname field.
+const uprights = [];
 function palm(p) {
   const t = tools(p.name);
   const sp = SPECIES[p.kind];
@@ -724,7 +740,11 @@ function palm(p) {
     const q = at(s), hw = t0 + (t1 - t0) * s;
     rings.push(`M${n(q.x - hw)} ${n(q.y)}l${n(hw * 2)} ${n(-hw * (p.kind === 'date' ? 0.45 : 0.2))}`);
   }
-  const spines = [], leaves = [], fans = [], ribs = [], dead = [];
+  const spines = [], leaves = [], fans = [], ribs = [], dead = [], rachis = [];
+  const crown = extent();
+  crown.add(topX - t1 * 2.2, topY - t1 * 1.5);
+  crown.add(topX + t1 * 2.2, topY + t1 * 1.7);
+  const sw = Math.max(0.8, (sp.leaf === 'fan' ? 0.06 : 0.07) * k);
   const count = Math.round(t.between(...sp.fronds));
   const wind = p.wind;                                  // sea breeze from the left, in m of tip offset
   const angles = [];
@@ -732,14 +752,12 @@ function palm(p) {
     for (let i = 0, a = t.between(0, Math.PI * 2); i < count; i++, a += (Math.PI * 2 / count) * t.between(0.35, 1.65)) angles.push(a);
   }
   for (let i = 0; i < count; i++) {
-    // Fronds all round the crown; seen from the side, those towards and away from us are short.
-    const around = (i / count) * Math.PI * 2 + t.between(-0.2, 0.2);
-    const side = Math.cos(around), depth = Math.sin(around);
-    const rise = t.between(-0.5, 1);                       // young fronds stand up, old ones hang
-    const len = t.between(...sp.len) * k * (0.55 + 0.45 * Math.abs(side));
     if (sp.leaf === 'fan') {
       // Fan leaves sit round a ball: young ones stand up, old ones hang. Each is a short
-      // petiole and a pleated blade with torn, drooping tips.
+      // petiole and a pleated blade with torn, drooping tips. Seen from the side, those towards
+      // and away from us are narrow.
+      const around = (i / count) * Math.PI * 2 + t.between(-0.2, 0.2);
+      const side = Math.cos(around), depth = Math.sin(around);
       const el = t.between(-1.1, 1.35);
       const dirx = Math.cos(el) * side, diry = -Math.sin(el);
       const reach = t.between(0.7, 1.1) * k;
@@ -753,41 +771,67 @@ function palm(p) {
         const rr = r * (j % 2 ? 0.84 : 1) * t.between(0.92, 1.06);
         const tipX = ex + Math.cos(b2) * rr, tipY = ey + Math.sin(b2) * rr + rr * 0.22;
         d += `L${n(tipX)} ${n(tipY)}`;
+        crown.add(tipX, tipY);
         if (j % 2 === 0) ribs.push(`M${n(tipX)} ${n(tipY)}l${n(Math.cos(b2) * 0.12 * k)} ${n(0.35 * k)}`);
       }
       fans.push(d + 'Z');
       continue;
     }
-    // Pinnate fronds, each its own: young ones short and rising out of the crown, old ones long
-    // and hanging, a few torn short, at uneven gaps round the crown and bent unevenly by the breeze.
+    // Pinnate fronds, each its own. A frond leaves the crown at its own elevation (young ones
+    // high, old ones low) and bends under its weight more and more towards its tip, so it arches
+    // up and over and its tip falls away; old fronds are longer and bend further, a few are torn
+    // short, and fronds turned towards or away from us are foreshortened. Its leaflets leave the
+    // midrib angled forward, longest at mid-length and tapering to the tip, and droop as they go.
     const a = angles[i], aside = Math.cos(a), adepth = Math.sin(a);
     const age = t.r(), torn = t.chance(0.12);
-    const lift = 1.05 - 1.7 * age + t.between(-0.2, 0.2);
-    const reach = t.between(...sp.len) * k * (0.5 + 0.5 * Math.abs(aside)) * t.between(0.7, 1.12) * (0.8 + 0.35 * age) * (torn ? 0.55 : 1);
-    const flat = Math.abs(aside);
-    const dx0 = aside, dy0 = -lift * 0.45 - 0.15 * (1 - flat);
-    const mx = topX + dx0 * reach * 0.55 + wind * k * 0.3, my = topY + dy0 * reach * 0.55 - reach * (sp.stiff ? 0.14 : 0.08);
-    const droop = sp.droop * (0.45 + 1.1 * age) * t.between(0.8, 1.25) * (0.7 + 0.3 * flat);
-    const ex = topX + dx0 * reach * (1 - droop * 0.35) + wind * k * t.between(0.6, 1.4);
-    const ey = topY + reach * (droop * 0.8 - lift * 0.25) + (adepth > 0 ? 0.1 * reach : 0);
-    spines.push(`M${n(topX)} ${n(topY)}Q${n(mx)} ${n(my)} ${n(ex)} ${n(ey)}`);
-    const steps = Math.max(8, Math.round(reach / 5));
-    const leafScale = t.between(0.75, 1.25), sag = (sp.stiff ? 0.35 : 1.1) * t.between(0.7, 1.4);
-    const last = torn ? steps - 1 : steps;
-    for (let s = 2; s <= last; s++) {
-      if (t.chance(0.1)) continue;                       // a gap where leaflets have torn away
-      const u = s / steps;
-      const px = (1 - u) * (1 - u) * topX + 2 * (1 - u) * u * mx + u * u * ex;
-      const py = (1 - u) * (1 - u) * topY + 2 * (1 - u) * u * my + u * u * ey;
-      const dx = 2 * (1 - u) * (mx - topX) + 2 * u * (ex - mx);
-      const dy = 2 * (1 - u) * (my - topY) + 2 * u * (ey - my);
-      const l = Math.hypot(dx, dy) || 1;
-      const leaf = (0.35 + Math.sin(Math.min(1, u * 1.25) * Math.PI) * 0.65) * sp.leaflet * k * leafScale * t.between(0.7, 1.25);
-      for (const sgn of [1, -1]) {
-        const lx = (dx / l) * 0.55 + sgn * (-dy / l) * 0.5;
-        const ly = (dy / l) * 0.55 + sgn * (dx / l) * 0.5 + sag;
-        const ll = Math.hypot(lx, ly);
-        leaves.push(`M${n(px)} ${n(py)}l${n((lx / ll) * leaf)} ${n((ly / ll) * leaf)}`);
+    const dir = aside >= 0 ? 1 : -1, across = 0.3 + 0.7 * Math.abs(aside);
+    const L = t.between(...sp.len) * k * t.between(0.6, 1.08) * (0.72 + 0.38 * age) * (torn ? 0.55 : 1);
+    // Its direction at the crown and at the tip, in radians above the level: every frond arches
+    // over, the young ones late and high, the old ones soon after leaving the crown.
+    const [rise0, rise1, tip0, tip1] = sp.arch;
+    const rise = rise0 + (rise1 - rise0) * age + t.between(-0.15, 0.15);
+    const bend = rise - (tip0 + (tip1 - tip0) * age + t.between(-0.2, 0.2));
+    const steps = 22, seg = L / steps;
+    const pts = [[topX, topY]];
+    for (let j = 1; j <= steps; j++) {
+      const u = j / steps, ang = rise - bend * Math.pow(u, 1.7);
+      const [px, py] = pts[j - 1];
+      // The breeze carries each step a little further downwind, more towards the tip.
+      pts.push([px + dir * Math.cos(ang) * seg * across + wind * k * 0.9 * u / steps, py - Math.sin(ang) * seg]);
+    }
+    // Fronds on the far side of the crown sit a little lower as they reach out.
+    if (adepth > 0) for (const q of pts) q[1] += 0.06 * Math.abs(q[0] - topX);
+    // The midrib: a tapering band along the points.
+    const half = j => sw * (1 - 0.75 * j / steps) * 0.75;
+    const left = [], right = [];
+    for (let j = 0; j <= steps; j++) {
+      const [px, py] = pts[j], [qx, qy] = pts[Math.min(steps, j + 1)], [ox, oy] = pts[Math.max(0, j - 1)];
+      const tx = qx - ox, ty = qy - oy, tl = Math.hypot(tx, ty) || 1;
+      left.push(`${n(px - ty / tl * half(j))} ${n(py + tx / tl * half(j))}`);
+      right.push(`${n(px + ty / tl * half(j))} ${n(py - tx / tl * half(j))}`);
+    }
+    rachis.push(`M${left.join('L')}L${right.reverse().join('L')}Z`);
+    for (const [px, py] of pts) crown.add(px, py);
+    const leafLen = sp.leaflet * k * t.between(0.8, 1.2), sag = (sp.stiff ? 0.12 : 0.22) * t.between(0.7, 1.3);
+    const last = torn ? steps - 2 : steps;
+    for (let j = 3; j <= last; j++) {
+      if (t.chance(0.08)) continue;                      // a gap where leaflets have torn away
+      const u = j / steps;
+      const [px, py] = pts[j], [ox, oy] = pts[j - 1];
+      const tl = Math.hypot(px - ox, py - oy) || 1, tx = (px - ox) / tl, ty = (py - oy) / tl;
+      const len = leafLen * Math.pow(Math.sin(Math.PI * Math.min(1, 0.12 + u * 0.95)), 0.6) * (1 - 0.35 * u) * t.between(0.75, 1.2);
+      for (const side of [1, -1]) {
+        // Forward along the midrib and out to one side; the far row is foreshortened when the
+        // frond points at us or away.
+        const spread = t.between(0.45, 0.75) * (1 - 0.35 * u) * (side > 0 ? 1 : 0.85);
+        const ca = Math.cos(spread), sa = Math.sin(spread) * side * dir;
+        let vx = tx * ca - ty * sa, vy = tx * sa + ty * ca;
+        if (side < 0) { vx *= 0.85; vy *= 0.85 * (0.5 + 0.5 * Math.abs(aside)); }
+        const l = len * (side < 0 ? 0.85 : 1);
+        const cx = px + vx * l * 0.55, cy = py + vy * l * 0.55;
+        const ex = px + vx * l, ey = py + vy * l + sag * l * (side > 0 ? 1 : 1.8);
+        leaves.push(`M${n(px)} ${n(py)}Q${n(cx)} ${n(cy)} ${n(ex)} ${n(ey)}`);
+        crown.add(ex, ey);
       }
     }
   }
@@ -801,33 +845,45 @@ function palm(p) {
       d += `L${n(topX + (u - 0.5) * sw * (1.1 - 0.3 * Math.sin(u * Math.PI)))} ${n(topY + along)}`;
     }
     dead.push(`${d}L${n(topX + sw)} ${n(topY + 0.3 * k)}Z`);
+    crown.add(topX, topY + sk * 1.1);
   }
   const nuts = [];
   if (sp.nuts) for (let i = 0; i < 5; i++) nuts.push(`<circle cx="${n(topX + t.between(-0.35, 0.35) * k)}" cy="${n(topY + t.between(0.15, 0.5) * k)}" r="${n(0.13 * k)}"/>`);
-  const sw = Math.max(0.8, (sp.leaf === 'fan' ? 0.06 : 0.07) * k);
+  // The trunk as a stack of boxes along its curve, which a leaning trunk's one box would overstate.
+  for (let i = 0; i < 8; i++) {
+    const piece = extent();
+    for (const s of [i / 8, (i + 1) / 8]) {
+      const q = at(s), hw = (t0 * 1.25 + (t1 - t0 * 1.25) * s);
+      piece.add(q.x - hw, q.y);
+      piece.add(q.x + hw, q.y);
+    }
+    uprights.push({ name: `${p.name} trunk`, ...piece.box() });
+  }
+  uprights.push({ name: `${p.name} crown`, ...crown.box() });
   const fill = p.fill, rim = p.rim;
   return `  <g id="${p.name}">
     <path d="${trunk}" fill="${fill}"/>
     <path d="${rings.join('')}" stroke="${rim}" stroke-width="${n(Math.max(0.5, 0.025 * k))}" opacity="0.16"/>
     ${dead.length ? `<path d="${dead.join('')}" fill="${fill}"/><path d="${dead.join('')}" fill="#a0605a" opacity="0.18"/>` : ''}
     <g stroke="${fill}" fill="none" stroke-linecap="round">
-      <path d="${spines.join('')}" stroke-width="${n(sw * 1.2)}"/>
-      ${leaves.length ? `<path d="${leaves.join('')}" stroke-width="${n(sw * 0.75)}"/>` : ''}
+      ${spines.length ? `<path d="${spines.join('')}" stroke-width="${n(sw * 1.2)}"/>` : ''}
+      ${leaves.length ? `<path d="${leaves.join('')}" stroke-width="${n(sw * (sp.leaf === 'fan' ? 0.75 : 0.62))}"/>` : ''}
       ${fans.length ? `<path d="${fans.join('')}" fill="${fill}" stroke-width="${n(Math.max(0.6, 0.04 * k))}"/>` : ''}
     </g>
     ${ribs.length ? `<path d="${ribs.join('')}" stroke="${fill}" stroke-width="${n(Math.max(0.5, 0.03 * k))}" fill="none"/>` : ''}
+    ${rachis.length ? `<path d="${rachis.join('')}" fill="${fill}"/>` : ''}
     <g fill="${fill}">${nuts.join('')}<ellipse cx="${n(topX)}" cy="${n(topY + 0.1 * k)}" rx="${n(t1 * 2.2)}" ry="${n(t1 * 1.6)}"/></g>
   </g>`;
 }
 
 // Along the promenade, and on the quay in front of the hotels; farthest first.
 const PALMS = [
-  { name: 'palm-e2', kind: 'fan', x: 1160, d: 53, h: 18, lean: -0.6, bend: 0.3, wind: 0.2, fill: '#241232', rim: '#ffa07a' },
+  { name: 'palm-e2', kind: 'fan', x: 872, d: 53, h: 18, lean: -0.6, bend: 0.3, wind: 0.2, fill: '#241232', rim: '#ffa07a' },
   { name: 'palm-e4', kind: 'fan', x: 1650, d: 52, h: 16.5, lean: 0.5, bend: -0.3, wind: 0.2, fill: '#241232', rim: '#ffa07a' },
   { name: 'palm-e1', kind: 'date', x: 978, d: 51, h: 9, lean: -0.2, bend: 0.1, wind: 0.3, fill: '#1f0f2c', rim: '#ff9a7a' },
   { name: 'palm-e3', kind: 'coconut', x: 1470, d: 50, h: 12.5, lean: 1.6, bend: 0.8, wind: 0.5, fill: '#1f0f2c', rim: '#ff9a7a' },
-  { name: 'palm-w2', kind: 'fan', x: 548, d: 23, h: 10.5, lean: -0.5, bend: -0.35, wind: 0.3, fill: '#170a22', rim: '#ff9a7a' },
-  { name: 'palm-w1', kind: 'coconut', x: 40, d: 21, h: 9.6, lean: 1.8, bend: 0.9, wind: 0.6, fill: '#170a22', rim: '#ff9a7a' },
+  { name: 'palm-w2', kind: 'fan', x: 640, d: 23, h: 10.5, lean: -0.3, bend: -0.25, wind: 0.3, fill: '#170a22', rim: '#ff9a7a' },
+  { name: 'palm-w1', kind: 'coconut', x: 0, d: 21, h: 9, lean: 1.3, bend: 0.6, wind: 0.6, fill: '#170a22', rim: '#ff9a7a' },
 ];
 
 // ---------------------------------------------------------------------------------------------
@@ -837,6 +893,9 @@ function lamp(x, d, hgt, id) {
   const k = kAt(d), base = yAt(d, KERB_Z), top = base - hgt * k;
   const arm = 0.9 * k;
   lamps.push({ x: x + arm, y: top + 0.25 * k, d, base });
+  // The post, its arm and the lamp with the whole of its halo.
+  const halo = 2.6 * k;
+  uprights.push({ name: id, x: x + arm - halo, y: top + 0.25 * k - halo, width: 2 * halo, height: base - (top + 0.25 * k - halo) });
   return `<g id="${id}">
     <path d="M${n(x)} ${n(base)}V${n(top)}q0 ${n(-0.3 * k)} ${n(0.3 * k)} ${n(-0.3 * k)}h${n(arm - 0.3 * k)}" stroke="#1d1030" stroke-width="${n(Math.max(1.4, 0.14 * k))}" fill="none"/>
     <path d="M${n(x - 0.14 * k)} ${n(base)}h${n(0.28 * k)}v${n(-0.6 * k)}h${n(-0.28 * k)}Z" fill="#1d1030"/>
@@ -869,8 +928,8 @@ function promenade() {
   emit(`  <path d="${joints.join('')}" stroke="#160c20" stroke-width="0.8" opacity="0.35"/>`);
   emit('</g>');
   emit('<g id="lamps">');
-  const at = [[150, 0], [440, 1], [1330, 2], [1540, 3]];
-  for (const [x, i] of at) emit(lamp(x, RAIL_D - 0.6, 5.2, `lamp-${i}`));
+  // Only on the right, behind the car: the picture's left, under the hero, stays quiet.
+  for (const [i, x] of [1330, 1540].entries()) emit(lamp(x, RAIL_D - 0.6, 5.2, `lamp-${i}`));
   // Under each lamp a pool of light on the wet paving, and the lamp itself mirrored in it.
   const pools = [];
   for (const l of lamps) {
@@ -922,6 +981,18 @@ const glassPath = 'M1176 741C1210 719 1250 693 1286 679C1324 668 1372 665 1410 6
   'C1444 673 1474 686 1500 701C1400 713 1280 729 1176 741Z';
 // The B-pillar: a band of the frame's own gloss black between the door glass and the quarter glass.
 const pillarPath = 'M1396 660L1413 661L1424 718L1404 720Z';
+// The headlight's lens, set along the nose under its line, and the projector the beam comes from.
+const HEADLIGHT = 'M838 803C862 792 898 783 934 779C938 780 939 786 935 789C900 794 866 803 842 814C837 812 836 806 838 803Z';
+const HEAD_X = 858, HEAD_Y = 804;
+// The tail lamp's recess under the ducktail's lip, turning down the rear corner, and its tube.
+const TAIL_LAMP = 'M1588 712C1620 709 1648 709 1664 711C1668 718 1669.6 730 1669.6 750L1663.6 750C1662.8 736 1661 727 1657 723C1640 721 1614 722 1590 725Z';
+const TAIL_TUBE = 'M1594 717.2C1620 715.2 1646 715.2 1660.5 717C1664.2 723 1665.8 733 1666.4 746';
+// Fins inside the lamp's housing, across the tube: nearer the corner they close up as it turns away.
+function tailFins() {
+  const d = [];
+  for (let x = 1602; x < 1660; x += 8.5 - (x - 1602) / 14) d.push(`M${n(x)} ${n(712.5)}V${n(723)}`);
+  return d.join('');
+}
 
 // The pinstripe and the crease it sits on: a line rising gently from the headlight to the tail
 // light that lifts over each wheel arch, a constant way above its lip, and settles again behind it.
@@ -1000,52 +1071,137 @@ function carDefs() {
     <stop offset="0.86" stop-color="#020103"/>
     <stop offset="1" stop-color="#0d0714"/>
   </radialGradient>
-  <radialGradient id="rimMetal" cx="0.42" cy="0.38" r="0.62">
-    <stop offset="0" stop-color="#e9e0f2"/>
-    <stop offset="0.5" stop-color="#8b7ea0"/>
-    <stop offset="1" stop-color="#2e2540"/>
+  <!-- The flank at the tail turns away from us into the rear. -->
+  <linearGradient id="tailTurn" x1="1560" y1="0" x2="1672" y2="0" gradientUnits="userSpaceOnUse">
+    <stop offset="0" stop-color="#05020a" stop-opacity="0"/>
+    <stop offset="0.6" stop-color="#05020a" stop-opacity="0.25"/>
+    <stop offset="0.86" stop-color="#05020a" stop-opacity="0.15"/>
+    <stop offset="0.93" stop-color="#05020a" stop-opacity="0.55"/>
+    <stop offset="1" stop-color="#05020a" stop-opacity="0.8"/>
+  </linearGradient>
+  <linearGradient id="lampHousing" x1="0" y1="779" x2="0" y2="814" gradientUnits="userSpaceOnUse">
+    <stop offset="0" stop-color="#4a5270"/>
+    <stop offset="0.45" stop-color="#1a1a30"/>
+    <stop offset="1" stop-color="#2a3050"/>
+  </linearGradient>
+  <!-- The rim's outer lip: lit by the sky along its top, by the wet road along its foot. -->
+  <linearGradient id="rimLip" x1="0" y1="0" x2="0.35" y2="1">
+    <stop offset="0" stop-color="#fff4ff"/>
+    <stop offset="0.35" stop-color="#b7a9cc"/>
+    <stop offset="0.7" stop-color="#4a3e5e"/>
+    <stop offset="1" stop-color="#c27fa6"/>
+  </linearGradient>
+  <!-- The tyre's sidewall bulges between the tread and the rim: darkest at both ends. -->
+  <radialGradient id="sidewall" cx="0.5" cy="0.5" r="0.5">
+    <stop offset="0.74" stop-color="#07050a"/>
+    <stop offset="0.78" stop-color="#1a1520"/>
+    <stop offset="0.88" stop-color="#2a2332"/>
+    <stop offset="0.95" stop-color="#16111b"/>
+    <stop offset="1" stop-color="#0a070d"/>
   </radialGradient>
-  <radialGradient id="disc" cx="0.5" cy="0.5" r="0.5">
-    <stop offset="0.3" stop-color="#1a1424"/>
-    <stop offset="0.9" stop-color="#4a4058"/>
-    <stop offset="1" stop-color="#1a1424"/>
+  <!-- The barrel inside the rim, deep in shade, and the brake disc's face in it. -->
+  <radialGradient id="barrel" cx="0.5" cy="0.56" r="0.5">
+    <stop offset="0.7" stop-color="#07050b"/>
+    <stop offset="1" stop-color="#231b2e"/>
+  </radialGradient>
+  <radialGradient id="disc" cx="0.45" cy="0.4" r="0.55">
+    <stop offset="0" stop-color="#6a6076"/>
+    <stop offset="0.55" stop-color="#4a4254"/>
+    <stop offset="1" stop-color="#241e2c"/>
+  </radialGradient>
+  <radialGradient id="discHat" cx="0.4" cy="0.35" r="0.6">
+    <stop offset="0" stop-color="#5a5266"/>
+    <stop offset="1" stop-color="#1a1520"/>
+  </radialGradient>
+  <linearGradient id="caliper" x1="0" y1="0" x2="0" y2="1">
+    <stop offset="0" stop-color="#ff8cbc"/>
+    <stop offset="0.5" stop-color="#e83a7e"/>
+    <stop offset="1" stop-color="#7a1a44"/>
+  </linearGradient>
+  <!-- The centre cap: a shallow dome catching the sky. -->
+  <radialGradient id="hubCap" cx="0.38" cy="0.32" r="0.7">
+    <stop offset="0" stop-color="#f6f0ff"/>
+    <stop offset="0.45" stop-color="#9c90b0"/>
+    <stop offset="1" stop-color="#3a3048"/>
   </radialGradient>
 </defs>`);
 }
 
-// A wheel: five split spokes at their own angle (the wheels do not turn together), the brake
-// disc and the caliper behind them, which stays put; the top of it in the shade of its arch.
+// A wheel, seen square on: the tyre's tread and its bulging sidewall with the sky's highlight on
+// its shoulder; the rim's lit lip; five twin spokes dished in towards a recessed hub, each with a
+// lit face and a shaded one and its shadow thrown on the barrel; behind them the drilled brake
+// disc and the caliper, which stays put while the spokes sit at the wheel's own angle (the
+// wheels do not turn together). The top of the wheel lies in the shade of its arch.
+const RIM = 50, HUB = 15;
 function wheel(w) {
   const cy = WHEEL_Y;
-  const spokes = [];
+  const P = (a, r) => `${n(w.x + Math.cos(a) * r)} ${n(cy + Math.sin(a) * r)}`;
+  // One blade of a twin spoke: from the hub ring out to the lip, wider at the lip, bowed a little
+  // so the pair opens towards the rim; split along its ridge into two faces.
+  const blades = [];
   for (let i = 0; i < 5; i++) {
     const a = (i / 5) * Math.PI * 2 + w.phase;
-    for (const d of [-0.13, 0.13]) {
-      spokes.push(`M${n(w.x + Math.cos(a) * 12)} ${n(cy + Math.sin(a) * 12)}L${n(w.x + Math.cos(a + d) * 47)} ${n(cy + Math.sin(a + d) * 47)}`);
+    for (const side of [-1, 1]) {
+      const a0 = a + side * 0.1, a1 = a + side * 0.17;         // angle at the hub and at the lip
+      const h0 = 2.8 / HUB, h1 = 4.6 / (RIM - 1);                // half widths, as angles
+      const mid = (a0 + a1) / 2, rm = (HUB + RIM) / 2;
+      const ridge = [P(a0, HUB), P(mid + side * 0.012, rm), P(a1, RIM - 1)];
+      const edge = s => [P(a0 + s * h0, HUB), P(mid + side * 0.012 + s * (h0 + h1) / 2, rm), P(a1 + s * h1, RIM - 1)];
+      // The face turned towards the sky is lit, the other in shade.
+      const up = Math.cos(a) < 0 ? 1 : -1;
+      for (const s of [1, -1]) {
+        const e = edge(s);
+        blades.push({ lit: s === up, d: `M${ridge[0]}Q${ridge[1]} ${ridge[2]}L${e[2]}Q${e[1]} ${e[0]}Z` });
+      }
     }
   }
-  const bolts = [];
+  const lit = blades.filter(b => b.lit).map(b => b.d).join('');
+  const shade = blades.filter(b => !b.lit).map(b => b.d).join('');
+  const all = lit + shade;
+  // Cross-drilled holes in three staggered rings on the disc's braking face.
+  const holes = [];
+  for (let ring = 0; ring < 3; ring++) {
+    for (let i = 0; i < 16; i++) {
+      const a = (i + ring / 3) / 16 * Math.PI * 2;
+      holes.push(`<circle cx="${n(w.x + Math.cos(a) * (26 + ring * 4.5))}" cy="${n(cy + Math.sin(a) * (26 + ring * 4.5))}" r="1.1"/>`);
+    }
+  }
+  const nuts = [];
   for (let i = 0; i < 5; i++) {
     const a = (i / 5) * Math.PI * 2 + w.phase + Math.PI / 5;
-    bolts.push(`<circle cx="${n(w.x + Math.cos(a) * 8.5)}" cy="${n(cy + Math.sin(a) * 8.5)}" r="1.4"/>`);
+    nuts.push(`<circle cx="${n(w.x + Math.cos(a) * 11.5)}" cy="${n(cy + Math.sin(a) * 11.5)}" r="2.1"/>`);
   }
   // The caliper grips the disc ahead of the front axle and behind the rear one.
-  const cal = w.name === 'front' ? [-Math.PI * 0.78, -Math.PI * 0.55] : [-Math.PI * 0.45, -Math.PI * 0.22];
-  const arc = (a, r) => `${n(w.x + Math.cos(a) * r)} ${n(cy + Math.sin(a) * r)}`;
-  return `  <g>
-    <circle cx="${w.x}" cy="${cy}" r="${TYRE}" fill="#0d0913"/>
-    <circle cx="${w.x}" cy="${cy}" r="${TYRE - 6}" fill="none" stroke="#2c2238" stroke-width="3"/>
-    <circle cx="${w.x}" cy="${cy}" r="51" fill="url(#rimMetal)"/>
-    <circle cx="${w.x}" cy="${cy}" r="46" fill="#100b18"/>
-    <circle cx="${w.x}" cy="${cy}" r="37" fill="url(#disc)"/>
-    <path d="M${arc(cal[0], 38)}A38 38 0 0 1 ${arc(cal[1], 38)}" stroke="#ff589d" stroke-width="11" fill="none" stroke-linecap="round"/>
-    <path d="${spokes.join('')}" stroke="#a99cbd" stroke-width="6" stroke-linecap="round"/>
-    <path d="${spokes.join('')}" stroke="#f4ecff" stroke-width="1.4" opacity="0.55"/>
-    <circle cx="${w.x}" cy="${cy}" r="13" fill="#9a8dad"/>
-    <g fill="#3a304a">${bolts.join('')}</g>
-    <circle cx="${w.x}" cy="${cy}" r="4.5" fill="#221a2e"/>
-    <path d="M${w.x - 44} ${cy - 22}A49 49 0 0 1 ${w.x + 14} ${cy - 47}" stroke="#ffd0b0" stroke-width="2.2" fill="none" opacity="0.5"/>
-    <path d="M${w.x - 34} ${cy + 58}A67 67 0 0 0 ${w.x + 38} ${cy + 56}" stroke="#ff8fb0" stroke-width="2" fill="none" opacity="0.45"/>
+  const cal = w.name === 'front' ? [-Math.PI * 0.8, -Math.PI * 0.52] : [-Math.PI * 0.48, -Math.PI * 0.2];
+  const caliper = `M${P(cal[0], 31)}A31 31 0 0 1 ${P(cal[1], 31)}L${P(cal[1] + 0.05, 44)}A44 44 0 0 0 ${P(cal[0] - 0.05, 44)}Z`;
+  const g = `spokes-${w.name}`;
+  const arcPath = (a0, a1, r) => `M${P(a0, r)}A${r} ${r} 0 0 1 ${P(a1, r)}`;
+  return `  <radialGradient id="${g}-lit" cx="${w.x}" cy="${cy}" r="${RIM}" gradientUnits="userSpaceOnUse"><stop offset="0.3" stop-color="#5e5274"/><stop offset="0.7" stop-color="#b5a8c8"/><stop offset="1" stop-color="#f3ebfd"/></radialGradient>
+  <radialGradient id="${g}-shade" cx="${w.x}" cy="${cy}" r="${RIM}" gradientUnits="userSpaceOnUse"><stop offset="0.3" stop-color="#1c1626"/><stop offset="0.75" stop-color="#4a3f5c"/><stop offset="1" stop-color="#7d6f92"/></radialGradient>
+  <g>
+    <circle cx="${w.x}" cy="${cy}" r="${TYRE}" fill="#0a070d"/>
+    <circle cx="${w.x}" cy="${cy}" r="${TYRE - 1.5}" fill="url(#sidewall)"/>
+    <path d="${arcPath(Math.PI * 1.02, Math.PI * 1.62, 60)}" stroke="#e0c0dc" stroke-width="4.5" fill="none" stroke-linecap="round" opacity="0.6" ${fx('blur2', w.x - 62, cy - 62, 124, 70)}/>
+    <path d="${arcPath(Math.PI * 1.08, Math.PI * 1.5, 61)}" stroke="#fff0f4" stroke-width="1.2" fill="none" stroke-linecap="round" opacity="0.7"/>
+    <path d="${arcPath(Math.PI * 0.2, Math.PI * 0.8, 60)}" stroke="#ff8fb8" stroke-width="3" fill="none" stroke-linecap="round" opacity="0.3" ${fx('blur2', w.x - 62, cy, 124, 62)}/>
+    <circle cx="${w.x}" cy="${cy}" r="${TYRE - 2.5}" fill="none" stroke="#000" stroke-width="1" opacity="0.6"/>
+    <circle cx="${w.x}" cy="${cy}" r="${RIM + 1.5}" fill="none" stroke="url(#rimLip)" stroke-width="4"/>
+    <circle cx="${w.x}" cy="${cy}" r="${RIM - 0.5}" fill="url(#barrel)"/>
+    <circle cx="${w.x}" cy="${cy}" r="40" fill="url(#disc)"/>
+    <circle cx="${w.x}" cy="${cy}" r="38.5" fill="none" stroke="#7a7088" stroke-width="0.6" opacity="0.6"/>
+    <g fill="#110c16">${holes.join('')}</g>
+    <circle cx="${w.x}" cy="${cy}" r="20" fill="url(#discHat)"/>
+    <path d="${caliper}" fill="url(#caliper)"/>
+    <path d="${arcPath(cal[0] + 0.04, cal[1] - 0.04, 42.5)}" stroke="#ffd0e4" stroke-width="1" fill="none" opacity="0.7"/>
+    <path d="${all}" fill="#000" opacity="0.75" transform="translate(2.2 3.2)" ${fx('blur2', w.x - 52, cy - 52, 108, 108)}/>
+    <path d="${lit}" fill="url(#${g}-lit)"/>
+    <path d="${shade}" fill="url(#${g}-shade)"/>
+    <circle cx="${w.x}" cy="${cy}" r="${RIM - 1.5}" fill="none" stroke="#120d18" stroke-width="1.6"/>
+    <circle cx="${w.x}" cy="${cy}" r="${HUB + 1}" fill="#2a2236"/>
+    <circle cx="${w.x}" cy="${cy}" r="${HUB}" fill="url(#hubCap)" opacity="0.8"/>
+    <g fill="#1c1626">${nuts.join('')}</g>
+    <circle cx="${w.x}" cy="${cy}" r="7" fill="url(#hubCap)" stroke="#1c1626" stroke-width="1"/>
+    <circle cx="${w.x}" cy="${cy}" r="3.2" fill="none" stroke="#ff589d" stroke-width="1.2"/>
     <circle cx="${w.x}" cy="${cy}" r="${TYRE}" fill="url(#archShade)"/>
   </g>`;
 }
@@ -1124,12 +1280,26 @@ ${wheels.map(archLip).join('\n')}
   <!-- Door mirror. -->
   <path d="M1178 734C1182 722 1196 716 1212 718L1214 733C1202 736 1190 737 1178 734Z" fill="#1c0d26"/>
   <path d="M1180 729C1186 722 1198 719 1212 719.5" stroke="#ffc09e" stroke-width="1.2" fill="none"/>
-  <!-- Tail: the ducktail's lip, the light bar under it wrapping round onto the flank, a reflector,
-       and the black valance below the bumper line with the diffuser's fins and the exhaust in it. -->
+  <!-- Tail. The flank turns away into the rear: it darkens towards the corner, where one bright
+       line marks the bend, and the ducktail's lip overhangs the light bar. The bar lies in a
+       recess under the lip and wraps round the corner, its tube broken by the housing's fins,
+       the lip's shadow on its top and a lit sill under it; its red light spills onto the paint. -->
+  <g clip-path="url(#carClip)">
+    <rect x="1560" y="690" width="112" height="170" fill="url(#tailTurn)"/>
+    <path d="M1656 724C1660 752 1661 780 1659 820" stroke="#ff9fb4" stroke-width="1.6" fill="none" opacity="0.55" ${fx('blur2', 1654, 724, 8, 96)}/>
+    <path d="M1657 726C1660.5 752 1661.5 780 1659.5 818" stroke="#ffd6dc" stroke-width="0.7" fill="none" opacity="0.7"/>
+    <ellipse cx="1630" cy="738" rx="50" ry="13" fill="#ff2f6e" opacity="0.4" ${fx('blur10', 1580, 725, 100, 26)}/>
+  </g>
   <path d="M1604 698.6C1632 699 1654 700 1671 701" stroke="#ffd6b8" stroke-width="1.4" fill="none"/>
-  <path d="M1596 716C1630 714 1652 714 1665.5 717.5C1668.8 725 1669.6 735 1669.6 745" stroke="#ff3a6e" stroke-width="4" fill="none" stroke-linecap="round" ${fx('glow', 1596, 714, 74, 32)}/>
-  <path d="M1600 716.2C1630 714.4 1650 714.4 1663 717.2" stroke="#ffd0dc" stroke-width="1" fill="none" opacity="0.8"/>
-  <ellipse cx="1664" cy="728" rx="34" ry="18" fill="#ff2f6e" opacity="0.35" ${fx('blur10', 1630, 710, 68, 36)}/>
+  <path d="${TAIL_LAMP}" fill="#12040a"/>
+  <path d="${TAIL_TUBE}" stroke="#ff2a62" stroke-width="5" fill="none" stroke-linecap="round" ${fx('glow', 1592, 712, 78, 38)}/>
+  <path d="${TAIL_TUBE}" stroke="#ff9ab4" stroke-width="1.8" fill="none" stroke-linecap="round"/>
+  <path d="${TAIL_TUBE}" stroke="#fff0f4" stroke-width="0.7" fill="none" stroke-linecap="round" opacity="0.9"/>
+  <path d="${tailFins()}" stroke="#3a0616" stroke-width="1.3" opacity="0.8"/>
+  <path d="M1589 712.2C1620 709.2 1648 709.2 1664 711.2C1667 716 1668.6 724 1669.3 734" stroke="#05010a" stroke-width="2" fill="none" opacity="0.7"/>
+  <path d="M1592 724.6C1616 721.8 1640 720.8 1656.5 722.6C1660.5 727 1662.5 736 1663.5 748" stroke="#ffb0c4" stroke-width="0.9" fill="none" opacity="0.7"/>
+  <!-- The bumper line, a reflector, and below it the black valance with the diffuser's fins and
+       the exhaust in it. -->
   <path d="M1584 796C1616 792 1644 790 1666 790" stroke="#07030a" stroke-width="1.4" fill="none"/>
   <path d="M1584 798C1616 794 1644 792 1666 792" stroke="#ffb4c0" stroke-width="0.8" fill="none" opacity="0.45"/>
   <path d="M1656 798L1664 798L1663.6 809L1655.6 809Z" fill="#c0204e"/>
@@ -1142,12 +1312,19 @@ ${wheels.map(archLip).join('\n')}
   <path d="M1576 872C1604 870 1630 863 1655 853" stroke="#7a6a8a" stroke-width="1" fill="none" opacity="0.7"/>
   <ellipse cx="1644" cy="834" rx="8" ry="4.6" fill="#1a0f1e" stroke="#9a8aa0" stroke-width="1.2"/>
   <ellipse cx="1644" cy="834" rx="4.6" ry="2.5" fill="#ff9a5c" ${fx('glow', 1639, 831, 10, 6)} opacity="0.85"/>
-  <!-- Nose: intake, splitter and the headlight blade. -->
+  <!-- Nose: intake and splitter, and the headlight: a smoked lens along the nose over a chrome
+       reflector, two projectors and the daytime strip along its lower edge, glowing into the air. -->
   <path d="M842 840C880 846 930 848 950 846L948 856L844 858Z" fill="#060409"/>
   <path d="M834 864L${n(archEnds(wheels[0])[0] + 2)} 864L${n(archEnds(wheels[0])[0])} 870L840 870Z" fill="#060409"/>
   <path d="M836 864.5H${n(archEnds(wheels[0])[0])}" stroke="#ff9fb0" stroke-width="0.8" opacity="0.5"/>
-  <path d="M836 810C860 802 892 795 926 790L924 797C892 802 862 808 838 815Z" fill="#f2f6ff" ${fx('glow', 836, 790, 90, 25)}/>
-  <ellipse cx="848" cy="808" rx="44" ry="14" fill="#dce6ff" opacity="0.5" ${fx('blur10', 804, 794, 88, 28)}/>
+  <ellipse cx="858" cy="804" rx="56" ry="20" fill="#dce6ff" opacity="0.45" ${fx('blur10', 802, 784, 112, 40)}/>
+  <path d="${HEADLIGHT}" fill="url(#lampHousing)"/>
+  <path d="M852 806C872 797 900 789 928 785" stroke="#8c96b8" stroke-width="2.5" fill="none" opacity="0.6"/>
+  <g fill="#f6f9ff" ${fx('glow', 846, 792, 46, 22)}>
+    <circle cx="${HEAD_X}" cy="${HEAD_Y}" r="5.2"/><circle cx="878" cy="797.5" r="3.8"/>
+  </g>
+  <path d="M844 811.5C870 802 902 793 932 787.5" stroke="#eef4ff" stroke-width="2" fill="none" stroke-linecap="round" ${fx('glowS', 840, 784, 96, 30)}/>
+  <path d="M840 803.5C862 792.5 898 783.5 934 779.5" stroke="#ffffff" stroke-width="1" fill="none" opacity="0.75"/>
 </g>`);
 }
 
@@ -1169,7 +1346,7 @@ function carGeometry() {
 function road() {
   const t = tools('road');
   emit(`<g id="road">
-  <rect x="0" y="${n(KERB_FOOT)}" width="${W}" height="${n(H - KERB_FOOT)}" fill="url(#road)"/>
+  <rect x="0" y="${n(KERB_FOOT)}" width="${W}" height="${n(H - KERB_FOOT)}" fill="url(#asphalt)"/>
   <g clip-path="url(#roadClip)">
   <g mask="url(#roadFade)">
    <g mask="url(#puddles)">
@@ -1201,23 +1378,75 @@ function road() {
     const w = t.between(30, 140) * (y - HORIZON) / 250;
     glints.push(`<ellipse cx="${n(x)}" cy="${n(y)}" rx="${n(w)}" ry="${n(t.between(0.8, 2))}" fill="#ffb3c4" opacity="${n(t.between(0.03, 0.09))}"/>`);
   }
-  // The edge line of the carriageway, on our side of the car.
-  // A mark on the ground foreshortens: 12 cm across at 5.3 m is a few pixels tall.
+  // The edge line of the carriageway, on our side of the car. A mark on the ground foreshortens:
+  // 12 cm across at 5.3 m is a few pixels tall. Where the road mirrors most the water over the
+  // paint hides it, so the line shows only between the puddles, worn in patches, its edges soft
+  // and wavering with the film of water over it.
   const lineY0 = yAt(5.36), lineY1 = yAt(5.24);
+  const ly0 = Math.floor(lineY0 - 6), lh = Math.ceil(lineY1 - lineY0 + 12);
   emit(`  <g ${fx('blur2', -150, KERB_FOOT, W + 300, H - KERB_FOOT)}>${glints.join('')}</g>
-  <rect x="0" y="${n(lineY0)}" width="${W}" height="${n(lineY1 - lineY0)}" fill="#e8d2e0" opacity="0.2"/>
+  <filter id="lineWear" x="0" y="${ly0}" width="${W}" height="${lh}" filterUnits="userSpaceOnUse">
+    <feTurbulence type="fractalNoise" baseFrequency="0.0025 0.02" numOctaves="3" seed="5" result="puddles"/>
+    <feColorMatrix in="puddles" type="matrix" values="0 0 0 0 1  0 0 0 0 1  0 0 0 0 1  -6 0 0 0 3.6" result="dry"/>
+    <feTurbulence type="fractalNoise" baseFrequency="0.02 0.6" numOctaves="2" seed="11" result="wear"/>
+    <feColorMatrix in="wear" type="matrix" values="0 0 0 0 1  0 0 0 0 1  0 0 0 0 1  5 0 0 0 -2" result="paint"/>
+    <feComposite in="dry" in2="paint" operator="in"/>
+  </filter>
+  <mask id="lineShows" maskUnits="userSpaceOnUse" x="0" y="${ly0}" width="${W}" height="${lh}">
+    <rect x="0" y="${ly0}" width="${W}" height="${lh}" filter="url(#lineWear)"/>
+  </mask>
+  <g mask="url(#lineShows)">
+    <rect x="0" y="${n(lineY0)}" width="${W}" height="${n(lineY1 - lineY0)}" fill="#e8d2e0" opacity="0.3" filter="url(#lineSoft)"/>
+  </g>
+  <filter id="lineSoft" x="-10" y="${ly0}" width="${W + 20}" height="${lh}" filterUnits="userSpaceOnUse">
+    <feTurbulence type="fractalNoise" baseFrequency="0.05 0.3" numOctaves="1" seed="13" result="film"/>
+    <feDisplacementMap in="SourceGraphic" in2="film" scale="3.5" xChannelSelector="R" yChannelSelector="G" result="waver"/>
+    <feGaussianBlur in="waver" stdDeviation="1.2 0.7"/>
+  </filter>
 </g>`);
-  // Headlight beam along the road ahead, and the car's contact shadow.
-  // The headlights light the car's own lane ahead of it: a band of road between its far and
-  // near wheel tracks, fading with distance.
-  const far = yAt(CAR_D + 1.7), near = GROUND + 2, lamp = carX(836);
+  // The headlight's beam: a cone of light in the damp air ahead of the car, falling on its own
+  // lane, where the wet road shows a bright pool with glints that fade with distance, and under
+  // the lamp the lamp itself mirrored as a long streak; the cone shows faintly in the road too.
+  const far = yAt(CAR_D + 1.7), near = GROUND + 2;
+  const lx = carX(HEAD_X), ly = carY(HEAD_Y);
+  const tail = carX(1666), tailY = carY(730);             // the tail lamp's corner, mirrored red
   const k = CAR_SCALE, x0 = carX(CAR_BOX.x0), x1 = carX(CAR_BOX.x1);
-  emit(`<linearGradient id="beam" x1="${n(lamp)}" y1="0" x2="${n(lamp - 580)}" y2="0" gradientUnits="userSpaceOnUse">
-  <stop offset="0" stop-color="#eaf1ff" stop-opacity="0.42"/>
-  <stop offset="0.5" stop-color="#c9d6ff" stop-opacity="0.14"/>
+  const reach = 440, foot = lx - 250;                    // where the cone's lower edge meets the road
+  const cone = `M${n(lx)} ${n(ly - 3)}L${n(lx - reach)} ${n(ly - 34)}L${n(lx - reach)} ${n(far + 4)}L${n(foot)} ${n(GROUND - 2)}L${n(lx)} ${n(ly + 5)}Z`;
+  const pool = `M${n(lx - 10)} ${n(far + 5)}L${n(lx - reach)} ${n(far + 9)}L${n(lx - reach)} ${n(near - 6)}L${n(lx - 10)} ${n(near)}Z`;
+  const beamGlints = [];
+  for (let i = 0; i < 34; i++) {
+    const u = Math.pow(t.r(), 1.4), gx = lx - 20 - u * (reach - 60), gy = t.between(far + 6, near - 1);
+    beamGlints.push(`<ellipse cx="${n(gx)}" cy="${n(gy)}" rx="${n(t.between(4, 16) * (1 - 0.5 * u))}" ry="${n(t.between(0.4, 0.8))}" opacity="${n((1 - u) * t.between(0.3, 0.8))}"/>`);
+  }
+  emit(`<linearGradient id="beam" x1="${n(lx)}" y1="0" x2="${n(lx - reach)}" y2="0" gradientUnits="userSpaceOnUse">
+  <stop offset="0" stop-color="#eef3ff" stop-opacity="0.7"/>
+  <stop offset="0.45" stop-color="#d4defc" stop-opacity="0.24"/>
   <stop offset="1" stop-color="#c9d6ff" stop-opacity="0"/>
 </linearGradient>
-<path d="M${n(lamp)} ${n(far + 6)}L240 ${n(far + 14)}L240 ${n(near - 4)}L${n(lamp)} ${n(near)}Z" fill="url(#beam)" ${fx('blur10', 240, far, lamp - 240, near - far)}/>
+<linearGradient id="beamPool" x1="${n(lx)}" y1="0" x2="${n(lx - reach)}" y2="0" gradientUnits="userSpaceOnUse">
+  <stop offset="0" stop-color="#f2f6ff" stop-opacity="0.9"/>
+  <stop offset="0.4" stop-color="#c9d6ff" stop-opacity="0.4"/>
+  <stop offset="1" stop-color="#c9d6ff" stop-opacity="0"/>
+</linearGradient>
+<linearGradient id="tailStreak" x1="0" y1="${n(GROUND)}" x2="0" y2="${n(2 * GROUND - tailY + 40)}" gradientUnits="userSpaceOnUse">
+  <stop offset="0" stop-color="#ff2a62" stop-opacity="0"/>
+  <stop offset="0.45" stop-color="#ff2a62" stop-opacity="0.8"/>
+  <stop offset="1" stop-color="#ff2a62" stop-opacity="0"/>
+</linearGradient>
+<linearGradient id="lampStreak" x1="0" y1="${n(GROUND)}" x2="0" y2="${n(2 * GROUND - ly + 60)}" gradientUnits="userSpaceOnUse">
+  <stop offset="0" stop-color="#f2f6ff" stop-opacity="0"/>
+  <stop offset="0.4" stop-color="#f2f6ff" stop-opacity="0.8"/>
+  <stop offset="1" stop-color="#c9d6ff" stop-opacity="0"/>
+</linearGradient>
+<path d="${cone}" fill="url(#beam)" ${fx('blur4', lx - reach, ly - 34, reach, GROUND - ly + 34)}/>
+<ellipse cx="${n(lx - 110)}" cy="${n((far + near) / 2 + 3)}" rx="130" ry="9" fill="#eef3ff" opacity="0.45" ${fx('blur4', lx - 240, far, 260, near - far)}/>
+<path d="${cone}" fill="url(#beam)" opacity="0.22" transform="translate(0 ${2 * GROUND}) scale(1 -1)" ${fx('blur24', lx - reach, GROUND, reach, GROUND - ly + 34)}/>
+<rect x="${n(tail - 9)}" y="${n(GROUND)}" width="18" height="${n(GROUND - tailY + 40)}" fill="url(#tailStreak)" opacity="0.55" ${fx('blur4', tail - 9, GROUND, 18, GROUND - tailY + 40)}/>
+<path d="${pool}" fill="url(#beamPool)" ${fx('blur4', lx - reach, far, reach, near - far)}/>
+<g fill="#f4f7ff" ${fx('soft', lx - reach, far, reach, near - far)}>${beamGlints.join('')}</g>
+<rect x="${n(lx - 8)}" y="${n(GROUND)}" width="16" height="${n(GROUND - ly + 60)}" fill="url(#lampStreak)" opacity="0.7" ${fx('blur4', lx - 8, GROUND, 16, GROUND - ly + 60)}/>
+<rect x="${n(lx - 2.5)}" y="${n(GROUND + 8)}" width="5" height="${n(GROUND - ly + 30)}" fill="url(#lampStreak)" opacity="0.6" filter="url(#wet)"/>
 <ellipse cx="${n((x0 + x1) / 2)}" cy="${GROUND}" rx="${n((x1 - x0) * 0.47)}" ry="6" fill="#040208" opacity="0.75" ${fx('blur4', x0, GROUND - 6, x1 - x0, 12)}/>
 ${wheels.map(w => `<ellipse cx="${n(carX(w.x))}" cy="${GROUND}" rx="${n(60 * k)}" ry="3" fill="#020104" ${fx('blur2', carX(w.x) - 60 * k, GROUND - 3, 120 * k, 6)}/>`).join('\n')}`);
 }
@@ -1266,5 +1495,6 @@ const geometry = {
   reflections: geo.reflections.map(round),
   body: round(geo.body),
   sign: round(signs.hotel),
+  uprights: uprights.map(round),
 };
 fs.writeFileSync(path.join(path.dirname(target), 'scene-geometry.json'), JSON.stringify(geometry, null, 2) + '\n');

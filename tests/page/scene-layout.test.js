@@ -1,6 +1,6 @@
-// The key art against the page: the car's body, wheels and their reflections, as the scene
-// generator placed them, mapped through the background's cover crop and set against the dock and
-// the hero in real windows.
+// The key art against the page: the car's body, wheels and their reflections, the palms and the
+// lamps, as the scene generator placed them, mapped through the background's cover crop and set
+// against the dock and the hero in real windows.
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
@@ -26,6 +26,7 @@ async function measure(page, width, height) {
       dock: box(document.querySelector('.dock')),
       widget: box(document.getElementById('radio')), panel: box(document.querySelector('.serverPanel')),
       hero: heroTexts.map((selector) => [selector, box(document.querySelector(selector))]),
+      heading: box(document.getElementById('city')), field: box(document.querySelector('.nickbox')),
     };
   }, HERO_TEXTS);
   expect(got.fit).toBe('cover');
@@ -112,6 +113,19 @@ test.describe('the car framed in the window', () => {
         'tail from the right edge at least 4% of the width': true, 'tyres at least 12 px above the dock': true,
         'reflections hidden alike': true,
       });
+    });
+  }
+});
+
+test.describe('the hero against the street', () => {
+  // The hero's heading and nickname field stand on the picture's quiet left; no lamp (with its
+  // halo) and no palm (trunk or crown) of the promenade or the quay may stand behind either.
+  for (const [width, height] of [[1280, 800], [1600, 900], [1280, 620], [1920, 1080]]) {
+    test(`at ${width}x${height} no lamp or palm stands behind the heading or the nickname field`, async ({ page }) => {
+      const got = await measure(page, width, height);
+      const map = coverMap(got);
+      const behind = (target) => [...new Set(geometry.uprights.filter((u) => overlaps(map(u), target)).map((u) => u.name))];
+      expect({ heading: behind(got.heading), field: behind(got.field) }).toEqual({ heading: [], field: [] });
     });
   }
 });
