@@ -374,6 +374,24 @@ test.describe('the mix, as the synthesiser renders it', () => {
     expect(db(sum(onsets.map(at => power(all, at, at + window)))) - db(sum(onsets.map(at => power(all, at - window, at)))), 'rise over all onsets, dB').toBeGreaterThanOrEqual(8);
   });
 
+  test('the low end is light and the kick and the bass lie apart: 40-63 Hz under the 1 kHz octave, the bass above it', () => {
+    // Where kick and bass both sat the low end piled up, and laptop speakers lose it: in the
+    // middle (what a mono speaker plays) and in each channel, 40-63 Hz at least 1 dB under the
+    // octave around 1 kHz.
+    const x = ffmpegDecode(), mid = [Float32Array.from(x[0], (v, i) => (v + x[1][i]) / 2)];
+    for (const [name, channels] of [['middle', mid], ['left', [x[0]]], ['right', [x[1]]]]) {
+      const [low, octave] = bandPowers(channels, 0, LOOP_SAMPLES, 8192, [[40, 63], [1000 / Math.SQRT2, 1000 * Math.SQRT2]]);
+      expect(low - octave, `${name}: 40-63 Hz against the 1 kHz octave, dB`).toBeLessThanOrEqual(-1);
+    }
+    // The kick owns 40-63 Hz; the bass is carried from 80 Hz up, by its harmonics where its
+    // lowest notes meet the kick.
+    const { stems } = render();
+    const [bassLow, bassBody] = bandPowers(stems.bass, 0, LOOP_SAMPLES, 8192, [[40, 63], [80, 250]]);
+    const [kickLow] = bandPowers(stems.kick, 0, LOOP_SAMPLES, 8192, [[40, 63]]);
+    expect(bassBody - bassLow, 'the bass: 80-250 Hz over 40-63 Hz, dB').toBeGreaterThanOrEqual(20);
+    expect(kickLow - bassLow, '40-63 Hz: the kick over the bass, dB').toBeGreaterThanOrEqual(20);
+  });
+
   test('the click check finds a break in the ring-out and an end that stops short of zero', () => {
     // The rendered ring-out with a fault planted where its waveform is furthest from zero:
     // halved from about 10 ms into the rest on, or held from its loudest sample of the 10 ms

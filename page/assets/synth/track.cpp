@@ -294,15 +294,17 @@ const int kArpRise[16] = {0, 2, 4, 2, 1, 3, 5, 3, 0, 1, 2, 3, 4, 5, 6, -1};
 // Kick: a sine that drops from 200 Hz onto 50 Hz in about 30 ms, so its weight arrives with the
 // beat, driven into the saturator while loud so the body carries harmonics above 100 Hz; a knock
 // at 170 Hz and a beater click, noise band-passed around 2.8 kHz, so it reads on small speakers.
+// The body holds 30 ms and then dies away quickly (1/e in 50 ms): a long 50 Hz tail only piles
+// up under the bass where small speakers play nothing.
 void kick(Channel& out, int64_t start, double vel, Noise& rng) {
   out.strike(start);
   Svf click(2800, 0.9);
   double ph = 0, knockPh = 0, sweep = 1, amp = 1, knock = 1, tick = 1;
-  const double sweepFall = decay(0.014), ampFall = decay(0.1), knockFall = decay(0.03), tickFall = decay(0.006);
+  const double sweepFall = decay(0.014), ampFall = decay(0.05), knockFall = decay(0.03), tickFall = decay(0.006);
   const int64_t hold = kRate * 30 / 1000;
   for (int64_t i = 0; amp > 1e-5; ++i) {
     double f = 50 + 150 * sweep;
-    double body = soft(3.5 * sine(ph) * amp);
+    double body = soft(3.0 * sine(ph) * amp);
     click.run(rng.bipolar());
     double x = body + 0.45 * sine(knockPh) * knock + 3.2 * click.band * tick;
     ph += f / kRate;
@@ -465,24 +467,25 @@ void riser(Channel& out, int64_t from, int64_t to, Noise& rng) {
   }
 }
 
-// Bass: the fundamental with a touch of sub an octave down (the kick owns the lowest octave) and
-// a saw through a plucked low-pass that tracks the note, lightly saturated so the line reads on
-// small speakers.
+// Bass: the fundamental and a saw through a plucked low-pass that tracks the note, lightly
+// saturated so the line reads on small speakers, then high-passed at 80 Hz (12 dB an octave):
+// below that is the kick's, whose body sits at 50-67 Hz, so the two lie apart and the lowest
+// notes (D and E, 73 and 82 Hz) are carried by their harmonics where they meet it.
 void bass(Channel& out, int midi, int64_t start, int64_t gate, double vel) {
   out.strike(start);
   double f = hz(midi), dt = f / kRate;
-  double ph = 0, sub = 0, level = 0, fenv = 1;
+  double ph = 0, level = 0, fenv = 1;
   const double attack = decay(0.003), rel = decay(0.02), ffall = decay(0.09);
-  Svf lp;
+  Svf lp, hp(80, 1.41421356237);
   for (int64_t i = 0;; ++i) {
     if (i < gate) level = 1 - (1 - level) * attack;
     else { level *= rel; if (level < 1e-5) break; }
     if (i % 16 == 0) lp.tune(2.5 * f + 2200 * fenv * vel, 0.75);
-    double s = 0.15 * sine(sub) + 0.55 * sine(ph) + 0.6 * lp.run(saw(ph, dt));
+    double s = 0.55 * sine(ph) + 0.6 * lp.run(saw(ph, dt));
     advance(ph, dt);
-    advance(sub, dt / 2);
     fenv *= ffall;
-    double x = soft(1.5 * s) * level * vel;
+    hp.run(soft(1.5 * s));
+    double x = hp.high * level * vel;
     out.add(start + i, x, x);
   }
 }
@@ -1024,7 +1027,7 @@ int main(int argc, char** argv) {
   };
 
   std::vector<double> l(kLoop, 0.0), r(kLoop, 0.0);
-  const double drive = 0.97;
+  const double drive = 1.01;
   for (int s = 0; s < kStems; ++s)
     for (int i = 0; i < kLoop; ++i) {
       double g = fader(s, i) * drive;
