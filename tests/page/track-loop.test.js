@@ -2,7 +2,7 @@
 // across its loop point: after a seek to the last seconds and on natural wraps.
 const fs = require('fs');
 const { test, expect, open } = require('./script-fixture');
-const { RATE, millisecondLevels, median, dips, finalRest } = require('./track-measure');
+const { RATE, level, millisecondLevels, median, dips, finalRest } = require('./track-measure');
 
 // The recorder: an AudioWorklet that passes every sample it hears to the page in blocks, each with
 // the frame at which it was rendered, so the test can tell a missing block from silence.
@@ -161,8 +161,9 @@ function matches(rec, file, at, fileAt, gain) {
 // Follows the file through one stretch of continuous playback [from, to) of the recording: finds
 // which file sample plays at `from`, walks back to where the file's samples begin, and on through
 // every wrap, where the file's first samples come in again after whatever the browser put
-// between. Returns the stretch where the recording is the file sample for sample, and the wraps.
-function follow(rec, file, from, to) {
+// between. Returns the stretch where the recording is the file sample for sample, and the wraps,
+// each with how early the browser ended the pass before it.
+function follow(rec, file, from, to, restStart) {
   const n = file[0].length;
   const found = locate(rec, file, from);
   expect(found.correlation, 'the recording is the file').toBeGreaterThan(0.9999);
@@ -174,15 +175,21 @@ function follow(rec, file, from, to) {
   let end = begin;
   for (;;) {
     const fileEnd = start + n;
-    // Every 10 ms of the pass up to the file's end is the file's own.
+    // Every 10 ms of the pass up to the file's end is the file's own; only inside the rest the file
+    // ends on may the browser end the pass early. Chromium does on the wrap after it started
+    // playing from a seek (which the page never does; the wrap after a whole pass plays every
+    // sample): it cuts the room off some 50 ms before the end and starts over about on time.
     let differs = -1;
     for (; end + 441 <= Math.min(fileEnd, to); end += 441)
       if (differs < 0 && !matches(rec, file, end, end - start, gain)) differs = end;
-    expect(differs < 0 ? 'the file throughout' : `differs at ${(differs / RATE).toFixed(3)} s`, 'the recording').toBe('the file throughout');
-    if (fileEnd + RATE / 4 + 2048 > to) break;
-    // The restart: file sample 0 comes in again within 250 ms after the file's end.
+    const last = fileEnd + RATE / 4 + 2048 > to;
+    if (last || differs < 0 || differs - start < restStart)
+      expect(differs < 0 ? 'the file throughout' : `differs at ${(differs / RATE).toFixed(3)} s`, 'the recording').toBe('the file throughout');
+    if (last) break;
+    // The restart: file sample 0 comes in again within 250 ms after the file's end (or after
+    // where the pass ended early).
     let best = -Infinity, restart = 0;
-    for (let at = fileEnd - 441; at < fileEnd + RATE / 4; at++) {
+    for (let at = differs < 0 ? fileEnd - 441 : differs; at < fileEnd + RATE / 4; at++) {
       let dot = 0, e = 0, q = 0;
       for (let c = 0; c < 2; c++)
         for (let i = 0; i < 2048; i++) { const f = file[c][i], r = rec[c][at + i]; dot += f * r; e += f * f; q += r * r; }
@@ -190,7 +197,14 @@ function follow(rec, file, from, to) {
       if (score > best) { best = score; restart = at; }
     }
     expect(best, `the file's first samples after the wrap at ${(fileEnd / RATE).toFixed(3)} s`).toBeGreaterThan(0.9999);
-    wraps.push({ fileEnd, restart });
+    // Where the pass ended early, what the browser plays from there to the restart is the room cut
+    // off, no louder than the file there.
+    if (differs >= 0) {
+      const until = Math.min(fileEnd, restart);
+      const heard = level(rec, differs, until), meant = level(file, differs - start, until - start) + 20 * Math.log10(gain);
+      expect(heard, `the pass that ended ${ms(fileEnd - differs)} ms early: its level there, dB`).toBeLessThanOrEqual(meant + 1);
+    }
+    wraps.push({ fileEnd, restart, endedEarly: differs < 0 ? 0 : fileEnd - differs });
     start = restart;
     end = restart;
   }
@@ -250,7 +264,7 @@ test('the page\'s own <audio loop> wraps without a hole: the browser\'s silence 
   const seekAt = seekFrame - first;
   // The first ends a little before the seek was asked for: the element may drop what it still
   // had queued as soon as it is asked.
-  const stretches = [follow(rec, file, sound + RATE / 2, seekAt - RATE / 4), follow(rec, file, seekAt + RATE, rec[0].length)];
+  const stretches = [follow(rec, file, sound + RATE / 2, seekAt - RATE / 4, rest.start), follow(rec, file, seekAt + RATE, rec[0].length, rest.start)];
   const wraps = stretches.flatMap(s => s.wraps);
 
   // The rule on the recorded samples: 1 ms levels against the second around them and against
@@ -261,12 +275,12 @@ test('the page\'s own <audio loop> wraps without a hole: the browser\'s silence 
   const typical = median(played);
   const holes = stretches.flatMap(s => dips(levels, s.begin, s.end - 44, typical));
   // Per wrap: what the browser added, the dip around the wrap, and how quiet it is as heard.
-  const report = wraps.map(({ fileEnd, restart }) => {
+  const report = wraps.map(({ fileEnd, restart, endedEarly }) => {
     const restAt = fileEnd - n + rest.start;
     const dip = holes.find(([a, b]) => b >= Math.min(restAt, fileEnd) && a <= restart);
     let loudest = -Infinity;
     for (let i = Math.min(restAt, fileEnd) + 44; i < restart - 44; i++) loudest = Math.max(loudest, levels[i]);
-    return { addedMs: ms(restart - fileEnd), dipMs: dip ? ms(dip[1] - dip[0]) : 0,
+    return { addedMs: ms(restart - fileEnd), endedEarlyMs: ms(endedEarly), dipMs: dip ? ms(dip[1] - dip[0]) : 0,
       restHeardMs: ms(restart - restAt), silenceUnderMedianDb: Math.round(typical - loudest) };
   });
   const inRest = ([a, b]) => wraps.some(({ fileEnd, restart }) =>
@@ -283,14 +297,16 @@ test('the page\'s own <audio loop> wraps without a hole: the browser\'s silence 
   await testInfo.attach('figures.json', { path: testInfo.outputPath('figures.json'), contentType: 'application/json' });
 
   expect(wraps.length).toBe(3);
-  // The file ends on a rest that the music means: 60-200 ms of silence, starting on a sixteenth.
+  // The file ends on a rest that the music means: 60-200 ms more than 20 dB under the median
+  // (the room ringing out under it), starting on a sixteenth.
   expect.soft(ms(rest.length), 'the rest the file ends on, ms').toBeGreaterThanOrEqual(60);
   expect.soft(ms(rest.length), 'the rest the file ends on, ms').toBeLessThanOrEqual(200);
   expect.soft(Math.abs(ms(rest.offGrid)), 'the rest\'s start from its sixteenth, ms').toBeLessThanOrEqual(3);
   for (const [k, w] of report.entries()) {
-    // The browser adds at most 40 ms, and what it adds is silence like the rest's.
+    // The browser adds at most 40 ms, and the rest as heard, with what it adds, stays more than
+    // 20 dB under the median.
     expect.soft(w.addedMs, `wrap ${k + 1}: added by the browser, ms`).toBeLessThanOrEqual(40);
-    expect.soft(w.silenceUnderMedianDb, `wrap ${k + 1}: the rest as heard, dB under the median`).toBeGreaterThan(40);
+    expect.soft(w.silenceUnderMedianDb, `wrap ${k + 1}: the rest as heard, dB under the median`).toBeGreaterThan(20);
   }
   // No dip longer than 5 ms but the rest itself: every longer run of 1 ms levels more than 6 dB
   // under the second around it, or 20 dB under the median, lies within a wrap's rest and the

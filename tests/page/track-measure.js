@@ -143,16 +143,54 @@ function dips(levels, from, to, typical) {
   return runsUnder(shifted, 0).map(([a, b]) => [from + a, from + b + 43]).filter(([a, b]) => b - a > 5 * RATE / 1000);
 }
 
-// The silence the loop ends on: the last run of 1 ms levels more than 40 dB under the median
-// that reaches the final sample, with how far its start lies from the nearest sixteenth.
+// The rest the loop ends on: the last run of 1 ms levels more than 20 dB under the median that
+// reaches the final sample (the music stopped, the room still ringing under it), with how far its
+// start lies from the nearest sixteenth.
 function finalRest(channels) {
   const levels = millisecondLevels(channels), n = levels.length;
   const sampled = levels.filter((_, i) => i % 44 === 0);
   const typical = median(sampled);
   let start = n;
-  while (start > 0 && levels[start - 1] < typical - 40) start--;
+  while (start > 0 && levels[start - 1] < typical - 20) start--;
   const sixteenth = Math.round(start / SIXTEENTH);
   return { start, length: n - start, median: typical, sixteenth, offGrid: start - sixteenth * SIXTEENTH };
 }
 
-module.exports = { RATE, LOOP_SAMPLES, SIXTEENTH, fft, bandPowers, bandPass, readWav, level, millisecondLevels, median, runsUnder, dips, finalRest };
+// Runs of digital zero in one channel over [from, to): every run of zero samples 1 ms (44
+// samples) or longer that starts there, as [start, end). A sound that is quiet but not silent
+// rounds to zero only sample by sample, where it crosses.
+function zeroRuns(x, from, to) {
+  const runs = [];
+  for (let i = from; i < to; i++) {
+    if (x[i] !== 0) continue;
+    let end = i;
+    while (end < x.length && x[end] === 0) end++;
+    if (end - i >= 44) runs.push([i, end]);
+    i = end;
+  }
+  return runs;
+}
+
+// Clicks in one channel from `from` to its end and on through `silence` samples of the digital
+// silence a browser puts after it: the samples where the waveform breaks, its second difference
+// standing more than 8 times over its RMS in the 10 ms around it. A smooth sound of any level
+// stays under 5 (noise under 5 for a 10 ms stretch); a step, a cut or an end short of zero stands
+// 9 and more. Breaks under 8e-5 (-82 dBFS, a few steps of 16-bit rounding) are not counted.
+function clicks(x, from, silence = 882) {
+  const half = 220, n = x.length - from + silence;
+  const y = new Float64Array(n + 2 * half);
+  for (let i = -half; i < x.length - from; i++) y[i + half] = x[from + i];
+  const d = new Float64Array(y.length);
+  for (let i = 2; i < y.length; i++) d[i] = y[i] - 2 * y[i - 1] + y[i - 2];
+  let sum = 0;
+  for (let i = 0; i < 2 * half; i++) sum += d[i] * d[i];
+  const found = [];
+  for (let i = half; i < half + n; i++) {
+    const rms = Math.sqrt(Math.max(sum, 0) / (2 * half));
+    if (Math.abs(d[i]) > 8 * Math.max(rms, 1e-5)) found.push(from + i - half);
+    sum += d[i + half] * d[i + half] - d[i - half] * d[i - half];
+  }
+  return found;
+}
+
+module.exports = { RATE, LOOP_SAMPLES, SIXTEENTH, fft, bandPowers, bandPass, readWav, level, millisecondLevels, median, runsUnder, dips, finalRest, zeroRuns, clicks };

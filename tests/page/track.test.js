@@ -9,6 +9,7 @@ const { test, expect } = require('@playwright/test');
 const { pagePath } = require('./env');
 const {
   RATE, LOOP_SAMPLES, SIXTEENTH, bandPowers, bandPass, readWav, level, millisecondLevels, median, dips, finalRest,
+  zeroRuns, clicks,
 } = require('./track-measure');
 
 const root = path.resolve(__dirname, '../..');
@@ -81,6 +82,27 @@ test.describe('the MP3 stream', () => {
   });
 });
 
+// The room ringing out under the rest, in each channel of a decode or render: from between -65
+// and -35 dBFS over its first 30 ms (counted from the sixteenth the rest starts on) down towards
+// silence, at least 20 dB lower over the 10 ms before the last 5 ms; no millisecond of digital
+// zero before those last 5 ms; and no click in it, from the stop on through the silence that a
+// browser adds after the file.
+const ms = samples => `${(samples / RATE * 1000).toFixed(1)} ms`;
+function expectRingOut(channels, source) {
+  for (const [c, name] of CHANNELS.entries()) {
+    const x = channels[c], n = x.length, rest = finalRest([x]);
+    const stop = Math.round(rest.sixteenth * SIXTEENTH);
+    const first = level([x], stop, stop + 1323), last = level([x], n - 661, n - 220);
+    const what = `${source}, ${name}`;
+    expect(first, `${what}: the ring-out's first 30 ms, dBFS`).toBeGreaterThanOrEqual(-65);
+    expect(first, `${what}: the ring-out's first 30 ms, dBFS`).toBeLessThanOrEqual(-35);
+    expect(first - last, `${what}: the fall to the 10 ms before the last 5, dB`).toBeGreaterThanOrEqual(20);
+    expect(zeroRuns(x, rest.start, n - 220).map(([a, b]) => `${ms(n - a)} before the end: ${ms(b - a)}`),
+      `${what}: digital zero before the last 5 ms`).toEqual([]);
+    expect(clicks(x, rest.start - 441).map(i => `${ms(i - n)} from the end`), `${what}: clicks`).toEqual([]);
+  }
+}
+
 // Chromium's decoder, on the file as the page inlines it: its length, rate and channels.
 async function decode(page) {
   await page.goto('about:blank');
@@ -112,8 +134,9 @@ test.describe('in Chromium', () => {
     expect(level([side], 0, LOOP_SAMPLES) - level([l], 0, LOOP_SAMPLES)).toBeGreaterThan(-12);
   });
 
-  test('ends on a dry rest of 60-200 ms on a sixteenth, and plays at full level up to it and from the downbeat', async ({ page }) => {
+  test('ends on a rest of 60-200 ms on a sixteenth with the room ringing out under it, and plays at full level up to it and from the downbeat', async ({ page }) => {
     const d = await decode(page);
+    expectRingOut(d.channels, 'Chromium\'s decode');
     for (const [c, name] of CHANNELS.entries()) {
       const x = [d.channels[c]];
       const rest = finalRest(x);
@@ -210,6 +233,11 @@ test.describe('decoded by ffmpeg', () => {
       expect(k4 - k1, `${name}: 4 kHz`).toBeLessThanOrEqual(-6);
       expect(k8 - k1, `${name}: 8 kHz`).toBeLessThanOrEqual(-9);
     }
+  });
+
+  test('the room rings out under the rest and dies away into the wrap, in the decode and in the synthesiser\'s PCM', () => {
+    for (const [source, channels] of [['ffmpeg\'s decode', ffmpegDecode()], ['the synthesiser\'s PCM', render().mix]])
+      expectRingOut(channels, source);
   });
 
   test('has no hole in the music: no dip longer than 5 ms anywhere before the rest', () => {
@@ -346,6 +374,39 @@ test.describe('the mix, as the synthesiser renders it', () => {
     const rises = onsets.map(at => db(power(all, at, at + window)) - db(power(all, at - window, at))).sort((a, b) => a - b);
     expect(rises[0], 'smallest rise, dB').toBeGreaterThanOrEqual(3);
     expect(db(sum(onsets.map(at => power(all, at, at + window)))) - db(sum(onsets.map(at => power(all, at - window, at)))), 'rise over all onsets, dB').toBeGreaterThanOrEqual(8);
+  });
+
+  test('the low end is light and the kick and the bass lie apart: 40-63 Hz under the 1 kHz octave, the bass above it', () => {
+    // Where kick and bass both sat the low end piled up, and laptop speakers lose it: in the
+    // middle (what a mono speaker plays) and in each channel, 40-63 Hz at least 1 dB under the
+    // octave around 1 kHz.
+    const x = ffmpegDecode(), mid = [Float32Array.from(x[0], (v, i) => (v + x[1][i]) / 2)];
+    for (const [name, channels] of [['middle', mid], ['left', [x[0]]], ['right', [x[1]]]]) {
+      const [low, octave] = bandPowers(channels, 0, LOOP_SAMPLES, 8192, [[40, 63], [1000 / Math.SQRT2, 1000 * Math.SQRT2]]);
+      expect(low - octave, `${name}: 40-63 Hz against the 1 kHz octave, dB`).toBeLessThanOrEqual(-1);
+    }
+    // The kick owns 40-63 Hz; the bass is carried from 80 Hz up, by its harmonics where its
+    // lowest notes meet the kick.
+    const { stems } = render();
+    const [bassLow, bassBody] = bandPowers(stems.bass, 0, LOOP_SAMPLES, 8192, [[40, 63], [80, 250]]);
+    const [kickLow] = bandPowers(stems.kick, 0, LOOP_SAMPLES, 8192, [[40, 63]]);
+    expect(bassBody - bassLow, 'the bass: 80-250 Hz over 40-63 Hz, dB').toBeGreaterThanOrEqual(20);
+    expect(kickLow - bassLow, '40-63 Hz: the kick over the bass, dB').toBeGreaterThanOrEqual(20);
+  });
+
+  test('the click check finds a break in the ring-out and an end that stops short of zero', () => {
+    // The rendered ring-out with a fault planted where its waveform is furthest from zero:
+    // halved from about 10 ms into the rest on, or held from its loudest sample of the 10 ms
+    // before the last 5 on, so that the browser's silence after it starts on a step.
+    const { mix } = render(), x = mix[0], n = x.length, rest = finalRest([x]);
+    const stop = Math.round(rest.sixteenth * SIXTEENTH);
+    const loudest = (from, to) => { let k = from; for (let i = from; i < to; i++) if (Math.abs(x[i]) > Math.abs(x[k])) k = i; return k; };
+    expect(clicks(x, rest.start - 441)).toEqual([]);
+    const cut = loudest(stop + 441, stop + 485), hold = loudest(n - 661, n - 220);
+    const halved = Float32Array.from(x, (v, i) => (i >= cut ? v / 2 : v));
+    const held = Float32Array.from(x, (v, i) => (i >= hold ? x[hold] : v));
+    for (const [fault, y, at] of [['halved', halved, cut], ['held', held, n]])
+      expect(clicks(y, rest.start - 441).some(i => Math.abs(i - at) <= 2), fault).toBe(true);
   });
 
   test('the snare\'s crack sits within 6 dB of its 100-500 Hz body', () => {

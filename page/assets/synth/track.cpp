@@ -4,16 +4,17 @@
 // into itself. Bars 1-8 carry the hook over Fmaj7, G6, Em7 and Am7 with a gated arpeggio, close
 // and a little dark; bars 9-16 lift into the long melody, doubled an octave up over running
 // sixteenths, claps and open hats, wider and brighter; bar 16 turns with a riser and a fill and
-// then stops dead on its last sixteenth: every voice, echo and reverb cut, 156 ms of silence
-// before the crash on the downbeat of bar 1. The file ends on that stop, so the short silence a
-// browser puts in when <audio loop> starts over falls inside a rest the music already has.
+// then stops on its last sixteenth: every voice is cut, and for the 156 ms before the crash on the
+// downbeat of bar 1 only the room (the echo and the reverb of the last hits) rings out, dying away
+// to nothing at the file's end. The file ends on that rest, so the short silence a browser puts
+// in when <audio loop> starts over falls inside a rest the music already has.
 //
-// Every voice is rendered onto circular buffers one loop long and is choked at the stop, so
-// nothing sounds in it and no tail comes round into bar 1; the bus compressor and the limiter run
-// twice round the loop, so their gain at the top continues itself. Only +, -, *, / and sqrt are
-// used on doubles (our own sine and exp below), noise comes from seeded PRNGs, and the buffers are
-// floats summed in a fixed order, so the output is byte-identical on any IEEE-754 machine (build
-// with -ffp-contract=off).
+// Every voice is rendered onto circular buffers one loop long and is choked at the stop, and the
+// room has died away by the end, so no tail comes round into bar 1; the bus compressor and the
+// limiter run twice round the loop, so their gain at the top continues itself. Only +, -, *, /
+// and sqrt are used on doubles (our own sine and exp below), noise comes from seeded PRNGs, and
+// the buffers are floats summed in a fixed order, so the output is byte-identical on any IEEE-754
+// machine (build with -ffp-contract=off).
 //
 // Usage: track OUT.wav [STEM_DIR]. With STEM_DIR, each mixer channel is also written there as a
 // 32-bit float WAV at its level in the mix, through the same bus gain, so the stems sum to the
@@ -165,11 +166,16 @@ int64_t stepAt(double step) {
   return (static_cast<double>(i) > x) ? i - 1 : i;
 }
 
-// The stop: from the last sixteenth of bar 16 to the end of the loop nothing sounds. Everything
-// struck before it is cut over the last 6 ms before it: tight, and smooth enough that the
-// encoder's noise after the cut stays 50 dB under the music.
+// The stop: from the last sixteenth of bar 16 to the end of the loop no voice sounds. Everything
+// struck before it is cut over the last 6 ms before it: tight, and smooth enough not to click.
 const int64_t kStop = stepAt(255);
 constexpr int kCut = kRate * 6 / 1000;
+// The room in the rest: the echo and reverb returns drop by 20 dB over the voices' cut, to some
+// 45 dB under full scale, so that the rest lies more than 20 dB under the music, then die away by
+// a further 30 dB (1/e every 43 ms, on top of the hall's own slow decay) and are faded out over
+// the file's last 5 ms, so that they end on zero and come round into nothing.
+constexpr double kRoomDrop = 0.1, kRoomFall = 0.043;
+constexpr int kRoomEnd = kRate * 5 / 1000;
 
 // The stop that ends a sound struck at `start` (unwrapped): the first one after it. A sound
 // struck inside the rest ends at once.
@@ -178,11 +184,13 @@ int64_t stopAfter(int64_t start) {
   int64_t within = start - pass * kLoop;
   return within < kStop ? pass * kLoop + kStop : start;
 }
-// Gain at `at` of a sound that the stop `stop` cuts: 1, falling smoothly to 0 over kCut.
-double cutGain(int64_t stop, int64_t at) {
-  double x = clamp01(static_cast<double>(stop - at) / kCut);
+// Gain at `at` of a sound that fades out by `end` over `length` samples: 1, falling smoothly to 0.
+double fadeOut(int64_t end, int64_t at, int length) {
+  double x = clamp01(static_cast<double>(end - at) / length);
   return x * x * (3 - 2 * x);
 }
+// Gain at `at` of a sound that the stop `stop` cuts: 1, falling smoothly to 0 over kCut.
+double cutGain(int64_t stop, int64_t at) { return fadeOut(stop, at, kCut); }
 
 // A mixer channel: a voice's own stem at its fader, and its sends to the echo and the reverb.
 // Each voice calls strike() with its start before it writes, so the channel can cut it at the stop.
@@ -193,6 +201,8 @@ struct Channel {
   double fader = 1, echoSend = 0, verbSend = 0;
   int64_t stop = kStop;
   void strike(int64_t start) { stop = stopAfter(start); }
+  // The echo and reverb returns are never cut here: they ring on into the rest (ringOut).
+  void letRing() { stop = INT64_MAX; }
   void add(int64_t at, double l, double r) {
     if (at >= stop) return;
     double g = fader * (at > stop - kCut ? cutGain(stop, at) : 1.0);
@@ -284,15 +294,17 @@ const int kArpRise[16] = {0, 2, 4, 2, 1, 3, 5, 3, 0, 1, 2, 3, 4, 5, 6, -1};
 // Kick: a sine that drops from 200 Hz onto 50 Hz in about 30 ms, so its weight arrives with the
 // beat, driven into the saturator while loud so the body carries harmonics above 100 Hz; a knock
 // at 170 Hz and a beater click, noise band-passed around 2.8 kHz, so it reads on small speakers.
+// The body holds 30 ms and then dies away quickly (1/e in 50 ms): a long 50 Hz tail only piles
+// up under the bass where small speakers play nothing.
 void kick(Channel& out, int64_t start, double vel, Noise& rng) {
   out.strike(start);
   Svf click(2800, 0.9);
   double ph = 0, knockPh = 0, sweep = 1, amp = 1, knock = 1, tick = 1;
-  const double sweepFall = decay(0.014), ampFall = decay(0.1), knockFall = decay(0.03), tickFall = decay(0.006);
+  const double sweepFall = decay(0.014), ampFall = decay(0.05), knockFall = decay(0.03), tickFall = decay(0.006);
   const int64_t hold = kRate * 30 / 1000;
   for (int64_t i = 0; amp > 1e-5; ++i) {
     double f = 50 + 150 * sweep;
-    double body = soft(3.5 * sine(ph) * amp);
+    double body = soft(3.0 * sine(ph) * amp);
     click.run(rng.bipolar());
     double x = body + 0.45 * sine(knockPh) * knock + 3.2 * click.band * tick;
     ph += f / kRate;
@@ -455,24 +467,25 @@ void riser(Channel& out, int64_t from, int64_t to, Noise& rng) {
   }
 }
 
-// Bass: the fundamental with a touch of sub an octave down (the kick owns the lowest octave) and
-// a saw through a plucked low-pass that tracks the note, lightly saturated so the line reads on
-// small speakers.
+// Bass: the fundamental and a saw through a plucked low-pass that tracks the note, lightly
+// saturated so the line reads on small speakers, then high-passed at 80 Hz (12 dB an octave):
+// below that is the kick's, whose body sits at 50-67 Hz, so the two lie apart and the lowest
+// notes (D and E, 73 and 82 Hz) are carried by their harmonics where they meet it.
 void bass(Channel& out, int midi, int64_t start, int64_t gate, double vel) {
   out.strike(start);
   double f = hz(midi), dt = f / kRate;
-  double ph = 0, sub = 0, level = 0, fenv = 1;
+  double ph = 0, level = 0, fenv = 1;
   const double attack = decay(0.003), rel = decay(0.02), ffall = decay(0.09);
-  Svf lp;
+  Svf lp, hp(80, 1.41421356237);
   for (int64_t i = 0;; ++i) {
     if (i < gate) level = 1 - (1 - level) * attack;
     else { level *= rel; if (level < 1e-5) break; }
     if (i % 16 == 0) lp.tune(2.5 * f + 2200 * fenv * vel, 0.75);
-    double s = 0.15 * sine(sub) + 0.55 * sine(ph) + 0.6 * lp.run(saw(ph, dt));
+    double s = 0.55 * sine(ph) + 0.6 * lp.run(saw(ph, dt));
     advance(ph, dt);
-    advance(sub, dt / 2);
     fenv *= ffall;
-    double x = soft(1.5 * s) * level * vel;
+    hp.run(soft(1.5 * s));
+    double x = hp.high * level * vel;
     out.add(start + i, x, x);
   }
 }
@@ -587,8 +600,8 @@ void lead(Channel& out, const Note* notes, int count) {
 }
 
 // ---- Effects ------------------------------------------------------------------------------
-// The stop kills the echo and the reverb with everything else, so each runs once round the loop
-// from silence at the top, and its return is cut at the stop like a voice.
+// The stop chokes the sends with every voice, and the returns die away within the rest (ringOut),
+// so each runs once round the loop from silence at the top.
 
 struct Delay {
   std::vector<double> buf;
@@ -933,9 +946,20 @@ void topCut(std::vector<double>& x) {
     }
 }
 
-// The bus's own cut into the stop, after the limiter: whatever the bus filters leave ringing
-// past the voices' cut goes with them, so the rest is digital silence.
+// The voices' channels' own cut into the stop, after their filters: whatever the 20 Hz high-pass
+// leaves ringing past the voices' cut goes with them, so only the room sounds in the rest.
 double stopGain(int i) { return i >= kStop ? 0.0 : cutGain(kStop, i); }
+
+// The echo and reverb returns' gain: 1 up to the voices' cut, down by kRoomDrop over it (the same
+// smooth curve), then falling away by 1/e every kRoomFall seconds and faded to zero over the last
+// kRoomEnd samples of the file.
+double ringOut(int i) {
+  if (i < kStop - kCut) return 1;
+  double g = kRoomDrop + (1 - kRoomDrop) * (i < kStop ? cutGain(kStop, i) : 0.0);
+  if (i >= kStop) g *= expo(-static_cast<double>(i - kStop) / (kRoomFall * kRate));
+  if (kLoop - i < kRoomEnd) g *= fadeOut(kLoop, i, kRoomEnd);
+  return g;
+}
 
 void put16(std::FILE* f, int v) { std::fputc(v & 0xFF, f); std::fputc((v >> 8) & 0xFF, f); }
 void put32(std::FILE* f, uint32_t v) { put16(f, v & 0xFFFF); put16(f, v >> 16); }
@@ -982,26 +1006,28 @@ int main(int argc, char** argv) {
   bassLine(d);
   harmony(d);
   Bus echo = pingPong(d.echoSend);
-  d.ch[kEcho].strike(0);
+  d.ch[kEcho].letRing();
   for (int i = 0; i < kLoop; ++i) d.ch[kEcho].add(i, echo.l[i], echo.r[i]);
   Bus verb = reverb(d.verbSend);
-  d.ch[kVerb].strike(0);
+  d.ch[kVerb].letRing();
   for (int i = 0; i < kLoop; ++i) d.ch[kVerb].add(i, verb.l[i], verb.r[i]);
   for (Channel& c : d.ch) dcBlock(c.dry);
 
   // The pads and arpeggio breathe with the kick; the bass steps right out of its way, so each
-  // kick's onset stands clear in the low end.
+  // kick's onset stands clear in the low end. Into the stop the voices are cut and the room rings
+  // out.
   std::vector<double> slow = duck(d.kicks, 0.4, 0, 0.16), fast = duck(d.kicks, 0.95, 0.07, 0.08);
   auto fader = [&](int s, int i) {
     double g = ride(kStrips[s].verse, i);
     if (s == kPads) g *= slow[i];
     if (s == kArp) g *= 0.5 + 0.5 * slow[i];
     if (s == kBass) g *= fast[i];
+    g *= (s == kEcho || s == kVerb) ? ringOut(i) : stopGain(i);
     return g;
   };
 
   std::vector<double> l(kLoop, 0.0), r(kLoop, 0.0);
-  const double drive = 0.97;
+  const double drive = 1.01;
   for (int s = 0; s < kStems; ++s)
     for (int i = 0; i < kLoop; ++i) {
       double g = fader(s, i) * drive;
@@ -1014,9 +1040,9 @@ int main(int argc, char** argv) {
   for (int i = 0; i < kLoop; ++i) { l[i] *= glue[i]; r[i] *= glue[i]; }
   std::vector<double> hold = limiter(l, r, 0.8), gain(kLoop);
   for (int i = 0; i < kLoop; ++i) {
-    gain[i] = glue[i] * hold[i] * stopGain(i);
-    l[i] *= hold[i] * stopGain(i);
-    r[i] *= hold[i] * stopGain(i);
+    gain[i] = glue[i] * hold[i];
+    l[i] *= hold[i];
+    r[i] *= hold[i];
   }
   if (!writeWav(argv[1], l, r, false)) return 1;
 
