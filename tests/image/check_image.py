@@ -1,6 +1,5 @@
 #!/usr/bin/env python3
 """Checks the built launcher image with the toolchain's own tools: header, imports, resources, page."""
-import collections
 import math
 import os
 import xml.etree.ElementTree as ElementTree
@@ -86,9 +85,9 @@ def check_header(args):
     check(field(dump, "FileAlignment") == PAGE_SIZE and field(dump, "SectionAlignment") == PAGE_SIZE,
           "file and section alignment are %d" % PAGE_SIZE)
     check(field(dump, "SizeOfHeaders") == PAGE_SIZE, "the headers fill one page")
-    for name, _, raw_size, raw_pointer in pe_image.sections(whole):
-        check(raw_pointer % PAGE_SIZE == 0 and raw_size % PAGE_SIZE == 0,
-              "%s's data lies on whole pages of the file (at %#x, %#x bytes)" % (name, raw_pointer, raw_size))
+    for s in pe_image.sections(whole):
+        check(s.raw_pointer % PAGE_SIZE == 0 and s.raw_size % PAGE_SIZE == 0,
+              "%s's data lies on whole pages of the file (at %#x, %#x bytes)" % (s.name, s.raw_pointer, s.raw_size))
     check(len(whole) % PAGE_SIZE == 0, "the file is whole pages long")
 
     # The entry point is RunLauncher as the link map places it.
@@ -101,33 +100,12 @@ def check_header(args):
 
 
 IAT_DIRECTORY = 12
-Section = collections.namedtuple("Section", "name va vsize raw_pointer raw_size flags header")
-
-
-def pe_sections(image):
-    """The section table, with where each section's header lies in the file."""
-    pe = struct.unpack_from("<I", image, 0x3c)[0]
-    count, optional_size = struct.unpack_from("<H12xH", image, pe + 6)
-    sections = []
-    for i in range(count):
-        at = pe + 24 + optional_size + 40 * i
-        vsize, va, raw_size, raw_pointer = struct.unpack_from("<IIII", image, at + 8)
-        flags = struct.unpack_from("<I", image, at + 36)[0]
-        sections.append(Section(image[at:at + 8].rstrip(b"\0").decode(), va, vsize, raw_pointer, raw_size, flags, at))
-    return sections
-
-
-def data_directory_at(image, index):
-    """Where one of a PE32+ image's data directories lies in the file."""
-    return struct.unpack_from("<I", image, 0x3c)[0] + 24 + 112 + 8 * index
-
-
 def import_address_table_faults(image):
     """What is wrong with the import address table directory. The loader makes the range it names
     writable while it binds the imports and then restores the section's protection, so it must name
     exactly the address tables of the import descriptors (each up to and with its null entry, back
     to back) inside one read-only section."""
-    sections = pe_sections(image)
+    sections = pe_image.sections(image)
 
     def offset(rva):
         for s in sections:
@@ -136,7 +114,7 @@ def import_address_table_faults(image):
         raise ValueError("RVA %#x lies in no section's file data" % rva)
 
     tables = []
-    at = offset(struct.unpack_from("<I", image, data_directory_at(image, 1))[0])
+    at = offset(struct.unpack_from("<I", image, pe_image.data_directory_at(image, 1))[0])
     while image[at:at + 20] != bytes(20):
         first_thunk = struct.unpack_from("<I", image, at + 16)[0]
         start = entry = offset(first_thunk)
@@ -145,14 +123,14 @@ def import_address_table_faults(image):
         tables.append((first_thunk, first_thunk + entry + 8 - start))
         at += 20
     tables.sort()
-    va, size = struct.unpack_from("<II", image, data_directory_at(image, IAT_DIRECTORY))
+    va, size = struct.unpack_from("<II", image, pe_image.data_directory_at(image, IAT_DIRECTORY))
     if not size:
         return ["the import address table directory is empty (%#x, %d bytes)" % (va, size)]
     faults = []
     holders = [s for s in sections if s.va <= va and va + size <= s.va + s.vsize]
     if not holders:
         faults.append("the import address table directory (%#x, %d bytes) lies in no single section" % (va, size))
-    elif holders[0].flags & IMAGE_SCN_MEM_WRITE:
+    elif holders[0].flags & pe_image.IMAGE_SCN_MEM_WRITE:
         faults.append("the import address table lies in %s, which is writable" % holders[0].name)
     back_to_back = all(a[1] == b[0] for a, b in zip(tables, tables[1:]))
     if not tables or not back_to_back or (va, va + size) != (tables[0][0], tables[-1][1]):
@@ -178,16 +156,16 @@ def check_import_address_table(args):
 
     # The same check on copies of the image whose directory is wrong as a link script can get it
     # wrong: each must be found.
-    directory = data_directory_at(image, IAT_DIRECTORY)
+    directory = pe_image.data_directory_at(image, IAT_DIRECTORY)
     va, size = struct.unpack_from("<II", image, directory)
-    holder = next(s for s in pe_sections(image) if s.va <= va < s.va + s.vsize)
+    holder = next(s for s in pe_image.sections(image) if s.va <= va < s.va + s.vsize)
     for what, copy in [
         ("an empty directory (its start symbol placed after the table)", patched(image, directory, "<II", va + size, 0)),
         ("a directory one entry short", patched(image, directory, "<II", va, size - 8)),
         ("a directory one entry long", patched(image, directory, "<II", va, size + 8)),
         ("a directory starting one entry late", patched(image, directory, "<II", va + 8, size - 8)),
         ("a directory starting one entry early", patched(image, directory, "<II", va - 8, size + 8)),
-        ("the table's section writable", patched(image, holder.header + 36, "<I", holder.flags | IMAGE_SCN_MEM_WRITE)),
+        ("the table's section writable", patched(image, holder.header + 36, "<I", holder.flags | pe_image.IMAGE_SCN_MEM_WRITE)),
     ]:
         check(import_address_table_faults(copy), "the import address table check finds nothing wrong with " + what)
 

@@ -1,5 +1,6 @@
 """A PE image's own fields, read straight from its bytes: the header checksum and the section
 table. The image tier checks the built exe with them, the sign tier the signed copy."""
+import collections
 import struct
 
 IMAGE_SCN_MEM_WRITE = 0x80000000
@@ -26,18 +27,26 @@ def header_checksum(image):
     return struct.unpack_from("<I", image, at)[0], total + len(image)
 
 
+Section = collections.namedtuple("Section", "name va vsize raw_pointer raw_size flags header")
+
+
 def sections(image):
-    """The section table: (name, characteristics, size of raw data, pointer to raw data) each."""
+    """The section table, each with where its own header lies in the file."""
     pe = pe_header(image)
     count, optional_size = struct.unpack_from("<H12xH", image, pe + 6)
     table = []
     for i in range(count):
-        header = pe + 24 + optional_size + 40 * i
-        raw_size, raw_pointer = struct.unpack_from("<II", image, header + 16)
-        table.append((image[header:header + 8].rstrip(b"\0").decode(), struct.unpack_from("<I", image, header + 36)[0],
-                      raw_size, raw_pointer))
+        at = pe + 24 + optional_size + 40 * i
+        vsize, va, raw_size, raw_pointer = struct.unpack_from("<IIII", image, at + 8)
+        flags = struct.unpack_from("<I", image, at + 36)[0]
+        table.append(Section(image[at:at + 8].rstrip(b"\0").decode(), va, vsize, raw_pointer, raw_size, flags, at))
     return table
 
 
 def writable_sections(image):
-    return [name for name, flags, _, _ in sections(image) if flags & IMAGE_SCN_MEM_WRITE]
+    return [s.name for s in sections(image) if s.flags & IMAGE_SCN_MEM_WRITE]
+
+
+def data_directory_at(image, index):
+    """Where one of a PE32+ image's data directories lies in the file."""
+    return pe_header(image) + 24 + 112 + 8 * index

@@ -34,7 +34,7 @@ def check(condition, what):
 
 def security_entry_offset(image):
     """Offset of the certificate table's entry among the PE32+ optional header's data directories."""
-    return pe_image.pe_header(image) + 24 + 112 + 8 * SECURITY_DIRECTORY
+    return pe_image.data_directory_at(image, SECURITY_DIRECTORY)
 
 
 def certificate_table(image):
@@ -93,7 +93,7 @@ def tampered(signed_path, html_path, osslsigncode, root):
         signed = f.read()
     with open(html_path, "rb") as f:
         document = f.read()
-    sections = {name: (raw_pointer, raw_size) for name, _, raw_size, raw_pointer in pe_image.sections(signed)}
+    sections = {s.name: (s.raw_pointer, s.raw_size) for s in pe_image.sections(signed)}
     page = signed.find(document)
     table, table_size = certificate_table(signed)
 
