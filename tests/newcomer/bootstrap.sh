@@ -28,16 +28,7 @@ EOF
 printf '#!/bin/sh\necho "$BOOTSTRAP_UID"\n' >"$work/shims/id"
 chmod +x "$work/shims/"*
 
-failures=0
-check() { # what expected actual
-  if [ "$2" == "$3" ]; then
-    echo "ok: $1"
-  else
-    echo "FAIL: $1"
-    printf '  expected: %s\n  actual:   %s\n' "${2//$'\n'/ | }" "${3//$'\n'/ | }"
-    failures=$((failures + 1))
-  fi
-}
+. "$(dirname "$0")/../checks.sh"
 
 # installed_tree current|older|none: the npm tree npm ci left, against the lock file's age.
 installed_tree() {
@@ -109,6 +100,4 @@ case $case_name in
     ;;
 esac
 
-[ "$failures" = 0 ] && { echo "PASS: bootstrap $case_name"; exit 0; }
-echo "$failures check(s) failed; files in $work"
-exit 1
+finish "bootstrap $case_name" "$work"

@@ -15,16 +15,7 @@ build=$WORK/build
 wine_env "$build/run-prefix"
 export LC_ALL=C.UTF-8
 
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-check() { # what expected actual
-  if [ "$2" == "$3" ]; then
-    echo "ok: $1"
-  else
-    fail "$1"
-    printf '  expected: %s\n  actual:   %s\n' "$2" "$3"
-  fi
-}
+. "$SOURCE_DIR/tests/checks.sh"
 
 # Ends what a run left behind in the scratch prefix (Xvfb, Chromium and Wine all carry its
 # WINEPREFIX), as a run that timed out does.
@@ -136,6 +127,4 @@ for row in blocked:1 exits-3:3; do
   check "$name: no screenshot" absent "$([ -e "$shot" ] && echo present || echo absent)"
 done
 
-[ "$failures" = 0 ] && { echo "PASS: make run"; exit 0; }
-echo "$failures check(s) failed; files in $WORK"
-exit 1
+finish "make run" "$WORK"

@@ -16,21 +16,7 @@ for v in $(compgen -v SIGN_); do
   case $v in SIGN_SH | SIGN_DIR) ;; *) unset "$v" ;; esac
 done
 
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-check() { # what expected actual
-  if [ "$2" == "$3" ]; then
-    echo "ok: $1"
-  else
-    fail "$1"
-    printf '  expected: %s\n  actual:   %s\n' "$2" "$3"
-  fi
-}
-finish() {
-  [ "$failures" = 0 ] && { echo "PASS: $name"; exit 0; }
-  echo "$failures check(s) failed in $name; files in $dir"
-  exit 1
-}
+. "$(dirname "$0")/../checks.sh"
 absent_in() { # FILE TEXT -> absent | present
   grep -qF -- "$2" "$1" && echo present || echo absent
 }
@@ -231,4 +217,4 @@ refusals)
   exit 2
   ;;
 esac
-finish
+finish "$name" "$dir"

@@ -17,21 +17,7 @@ wine_env "$case_dir/prefix"
 wine_headless
 export LC_ALL=C.UTF-8
 
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-check() { # what expected actual
-  if [ "$2" == "$3" ]; then
-    echo "ok: $1"
-  else
-    fail "$1"
-    printf '  expected: %s\n  actual:   %s\n' "$2" "$3"
-  fi
-}
-finish() {
-  [ "$failures" = 0 ] && { echo "PASS: $name"; exit 0; }
-  echo "$failures check(s) failed in $name; files in $case_dir"
-  exit 1
-}
+. "$(dirname "$0")/../checks.sh"
 
 unmount_volume() {
   local m
@@ -599,4 +585,4 @@ chain)
   exit 2
   ;;
 esac
-finish
+finish "$name" "$case_dir"
