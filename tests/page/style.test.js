@@ -148,6 +148,7 @@ const bands = [
   ['1280x800 forced-colors', 'dialog', 'background', 'Canvas'],
   ['1280x800 forced-colors', 'nav button:first-child', 'background', 'Highlight', '::after'],
   ['1280x800 forced-colors', 'nav button:first-child', 'outline', '1px solid Canvas', '::after'],
+  ['1280x800 forced-colors', '#star svg', 'color', 'ButtonText'],
   // Reduced motion: no element eases (nor animates: the opened dialog is a state row); the Play
   // shine, a pseudo-element, keeps its sweep.
   ['1280x800 reduced-motion', 'nav button:nth-child(2)', 'transition', 'none'],
