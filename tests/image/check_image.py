@@ -79,6 +79,11 @@ def check_header(args):
     # icons and the relocations are all read-only once loaded.
     writable = pe_image.writable_sections(whole)
     check(writable == [".bss"], "the only writable section is .bss, got %r" % writable)
+    # And every section's characteristics exactly: a bit lost along with the write bit (.rsrc
+    # no longer readable) breaks the image as surely as a bit too many.
+    found = pe_image.section_characteristics(whole)
+    check(found == pe_image.SECTION_CHARACTERISTICS, "sections and their characteristics are %s, got %s" %
+          (pe_image.show_characteristics(pe_image.SECTION_CHARACTERISTICS), pe_image.show_characteristics(found)))
 
     # File alignment of a page, as the section alignment: every section's data starts and ends on
     # a page boundary of the file, so the loader maps it instead of reading it.
