@@ -8,7 +8,8 @@
 // range are checked against the file's size before anything is read from them; anything else is
 // refused with one line and exit 1, and the input is left as it was. The result goes into a new
 // file beside the input, which replaces the input by a rename only once it is wholly written and
-// closed.
+// closed, and only while the path still holds the file that was read, with the size and
+// modification time it had; an input that changed in the meantime is refused.
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -29,6 +30,7 @@ constexpr size_t MostSections = 96;  // the most the Windows loader takes
 
 std::string path;
 std::string temporary;
+struct stat opened;  // the input as it was when opened, to be the same at the rename
 
 [[noreturn]] void refuse(const std::string &why) {
   if (!temporary.empty()) unlink(temporary.c_str());
@@ -79,7 +81,7 @@ std::string readImage(mode_t &mode) {
   if (!S_ISREG(named.st_mode)) refuse(std::string("is ") + kindOf(named.st_mode) + ", not a regular file");
   int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) refuse("cannot open: " + lastError());
-  struct stat st;
+  struct stat &st = opened;
   if (fstat(fd, &st) != 0) refuse("cannot stat: " + lastError());
   if (!S_ISREG(st.st_mode) || st.st_dev != named.st_dev || st.st_ino != named.st_ino)
     refuse("was replaced while it was opened");
@@ -110,6 +112,14 @@ void writeImage(const std::string &image, mode_t mode) {
   }
   if (fchmod(fd, mode) != 0) refuse("cannot set the mode of " + temporary + ": " + lastError());
   if (close(fd) != 0) refuse("cannot close " + temporary + ": " + lastError());
+  // Whatever was put at the path since it was read (a new link, another build writing it, a file
+  // removed) is not replaced by a patch of what was read before.
+  struct stat now;
+  if (lstat(path.c_str(), &now) != 0) refuse("changed while it was patched: " + lastError());
+  if (now.st_dev != opened.st_dev || now.st_ino != opened.st_ino) refuse("changed while it was patched: another file");
+  if (now.st_size != opened.st_size) refuse("changed while it was patched: its size");
+  if (now.st_mtim.tv_sec != opened.st_mtim.tv_sec || now.st_mtim.tv_nsec != opened.st_mtim.tv_nsec)
+    refuse("changed while it was patched: its modification time");
   if (rename(temporary.c_str(), path.c_str()) != 0) refuse("cannot replace it: " + lastError());
   temporary.clear();
 }

@@ -17,6 +17,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 
 tool, exe, strace = sys.argv[1:4]
 with open(exe, "rb") as f:
@@ -170,6 +171,92 @@ for name, make, is_kind in NOT_FILES:
         check(os.path.islink(path) and os.readlink(path) == "linked.exe", "%s: the link still names the same file" % name)
         with open(os.path.join(folder, "linked.exe"), "rb") as f:
             check(f.read() == LINKED, "%s: the file it names left byte for byte as it was" % name)
+
+# The input changed while the tool ran. strace stops the tool (SIGSTOP injected) as it opens its new
+# file, after it has read the input and before the rename; the input is then changed, and the tool
+# goes on once it is told to continue. Each change leaves one thing different from what the tool
+# read: the size, the modification time, the file itself (another one with the same bytes and
+# time renamed over it), or no file at all. Each is refused, the input as the change left it and
+# nothing beside it; left alone while stopped, the input is patched as always.
+PAST = 1000000000 * 10 ** 9  # a modification time well before the run, in nanoseconds
+
+
+def grown(path):
+    with open(path, "ab") as f:
+        f.write(b"\0")
+    os.utime(path, ns=(PAST, PAST))
+
+
+def touched(path):
+    os.utime(path, ns=(PAST + 1, PAST + 1))
+
+
+def replaced(path):
+    other = path + ".other"
+    shutil.copyfile(path, other)
+    os.utime(other, ns=(PAST, PAST))
+    os.rename(other, path)
+
+
+def removed(path):
+    os.unlink(path)
+
+
+def stopped_at_new_file(trace, child, ceiling=60):
+    """The tool's process id once strace has seen it stop, or None if it never did: waits for that
+    line of the trace (or the tool's end), with a generous ceiling for a loaded machine."""
+    deadline = time.monotonic() + ceiling
+    while time.monotonic() < deadline and child.poll() is None:
+        if os.path.exists(trace):
+            with open(trace) as f:
+                for line in f:
+                    if "--- stopped by SIGSTOP ---" in line:
+                        return int(line.split()[0])
+        time.sleep(0.02)
+    return None
+
+
+# name | the change made while the tool is stopped (None: none)
+CHANGES = [
+    ("grown by a byte, its time set back", grown),
+    ("its modification time changed", touched),
+    ("another file with the same bytes and time renamed over it", replaced),
+    ("removed", removed),
+    ("left alone", None),
+]
+for row, (name, change) in enumerate(CHANGES):
+    folder = tempfile.mkdtemp(dir=work)
+    path = os.path.join(folder, "VexmoorRP.exe")
+    with open(path, "wb") as f:
+        f.write(LINKED)
+    os.utime(path, ns=(PAST, PAST))
+    trace = os.path.join(work, "changed-%d.trace" % row)
+    child = subprocess.Popen([strace, "-f", "-qq", "-e", "trace=open,openat", "-P", path + ".pe-readonly",
+                              "-e", "inject=open,openat:signal=SIGSTOP", "-o", trace, tool, path, ".rsrc"],
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
+    pid = stopped_at_new_file(trace, child)
+    check(pid is not None, "%s: the tool stopped as it opened its new file" % name)
+    if pid is None:
+        os.killpg(child.pid, signal.SIGKILL)
+        child.communicate()
+        continue
+    if change:
+        change(path)
+    expected = None if change is removed else open(path, "rb").read() if change else built
+    os.kill(pid, signal.SIGCONT)
+    _, stderr = child.communicate()
+    if change:
+        refused(name, child.returncode, stderr)
+    else:
+        check(child.returncode == 0 and not stderr, "%s: exit 0 and silent, got %d %r" % (name, child.returncode, stderr))
+    if expected is None:
+        check(not os.path.exists(path), "%s: nothing made at the path" % name)
+    else:
+        with open(path, "rb") as f:
+            check(f.read() == expected, "%s: the input as the change left it" % name if change else
+                  "%s: the input patched" % name)
+    check(os.listdir(folder) == ([] if expected is None else ["VexmoorRP.exe"]),
+          "%s: nothing left beside the input: %r" % (name, os.listdir(folder)))
 
 # The good case: the linker's output becomes the built image, mode kept, nothing left beside it.
 folder = tempfile.mkdtemp(dir=work)
