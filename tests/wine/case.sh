@@ -495,6 +495,35 @@ planted-library)
   check_system_uxtheme "$(host_path "$downloads")"
   ;;
 
+upgrade)
+  # A player upgrades: this version's launcher installs its page, then the launcher of the next
+  # patch version (built by the next-version fixture into NEXT_BUILD) starts on the same profile.
+  # The next version's page has a name of its own, so it is installed beside the old one, which
+  # is left as it was, and it is the page the browser gets.
+  next_name=$(. "$NEXT_BUILD/page.env" && echo "$PAGE_NAME")
+  next_html=$NEXT_BUILD/dist/$next_name
+  echo "this version's page: $PAGE_NAME; the next version's: $next_name"
+  check "the next patch version's page has a name of its own" "another name" \
+    "$([ "$next_name" != "$PAGE_NAME" ] && echo "another name" || echo "the same name")"
+  fresh_prefix
+  place "$(candidate_win 1)" recorder
+  run_expecting first 0
+  check_installed "this version"
+  EXE=$NEXT_BUILD/dist/VexmoorRP.exe run_expecting next 0
+  check "the folder holds both pages" "$(printf '%s\n' "$PAGE_NAME" "$next_name" | sort -u | tr '\n' ' ' | sed 's/ $//')" \
+    "$(folder_listing)"
+  check_page_whole "after the next version's start: the old page"
+  if cmp -s "$next_html" "$folder_host/$next_name"; then
+    echo "ok: the next version's page is installed whole"
+  else
+    fail "the page at $next_name is not the next version's ($next_html)"
+  fi
+  check "candidate 1's command lines" \
+    "$(printf '"%s" %s\n' "$(candidate_win 1)" "$(app_args "$(default_url)")" \
+       "$(candidate_win 1)" "$(app_args "C:/users/$user/AppData/Local/VexmoorRP-Demo/$next_name")")" \
+    "$(recorded "$(candidate_win 1)")"
+  ;;
+
 planted-shcore)
   # A shcore.dll in the download folder beside the exe. SHELL32 imports SHLWAPI, which imports
   # SHCORE, so the loader looks for it while it resolves the image's static imports, before
