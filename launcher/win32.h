@@ -55,8 +55,8 @@ struct FILE_DISPOSITION_INFO {
 
 // The image's load configuration (data directory 10), as the PE format documents it for PE32+
 // today. The build points the directory at the symbol _load_config_used with the structure's
-// first field as its size, which Windows requires to match (GNU ld 2.40 leaves the directory
-// empty, so pe-readonly sets it from the link map). Only DependentLoadFlags is used here: the
+// first field as its size: the two are to agree (GNU ld 2.40 leaves the directory empty, so
+// pe-readonly sets it from the link map). Only DependentLoadFlags is used here: the
 // search flags that Windows 10 1607 and later apply when they resolve the image's static imports.
 // Every other field is zero: no security cookie, no structured exception or control flow guard
 // tables, nothing for the loader to do.

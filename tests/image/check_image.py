@@ -115,9 +115,9 @@ LOAD_LIBRARY_SEARCH_SYSTEM32 = 0x800
 
 def load_configuration_faults(image, va, size):
     """What is wrong with the load configuration that the directory (as objdump reads it) names.
-    Windows takes it only where the directory's size is the structure's own first field; the
-    image asks in it for its static imports from System32 alone, and asks for nothing else: every
-    other field is zero, so the loader has no cookie to set and no table to read."""
+    The directory's size and the structure's own first field are to agree; the image asks in it
+    for its static imports from System32 alone, and for nothing else: every other field is zero,
+    so the loader has no cookie to set and no table to read."""
     if (va, size) == (0, 0):
         return ["no load configuration directory"]
     holders = [s for s in pe_image.sections(image) if s.va <= va and va + size <= s.va + min(s.vsize, s.raw_size)]
