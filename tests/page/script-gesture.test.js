@@ -271,7 +271,7 @@ const AGAIN = [
   ['a pen tap right after a double-tap', (io, at) => io.pen(at, 2), (io, at) => io.pen(at, 1)],
   ['a touch tap 450 ms after a double-tap', (io, at) => io.taps(at, 2), (io, at, ended) => io.taps(at, 1, ended + 0.45)],
   ['a touch tap 80 ms after a tap, 30 px from it', (io, at) => io.taps(at, 1), (io, at, ended) => io.taps({ x: at.x + 30, y: at.y }, 1, ended + 0.08)],
-  ['a touch tap 80 ms after a cancelled touch, 3 px from it', (io, at) => io.taps(at, 1),
+  ['a touch tap 80 ms after a touch cancelled right after a tap, the three within 5 px', (io, at) => io.taps(at, 1),
     async (io, at, ended) => io.taps({ x: at.x + 5, y: at.y }, 1, (await io.cancelled({ x: at.x + 3, y: at.y }, ended + 0.05)) + 0.08)],
   ['a new press of Enter after it was held', (io) => io.hold('Enter'), (io, at, ended, page) => page.keyboard.press('Enter')],
   ['a new press of Space after it was held', (io) => io.hold('Space'), (io, at, ended, page) => page.keyboard.press('Space')],
@@ -406,8 +406,8 @@ for (const [name, apart, fav] of PINCH) {
 // An error line (role "alert") is written only when its message changes: a screen reader speaks
 // at each write, so a held key, or a keystroke that leaves the message as it was, must not make
 // it speak again. Counted as the changes of the line, its text and its attributes, while the
-// input goes on. Each case: the stored state, what brings the line into view, the field, the
-// line, the input, and its message afterwards.
+// input goes on, with a refused nickname stored. Each case: what brings the line into view, the
+// field, the line, the input, and the message the line keeps.
 const ALERTS = [
   ['Enter held in the nickname field, the nickname refused', {}, '#nickname', '#error', (io) => io.hold('Enter'), TEXT.nickLatin],
   ['a letter typed into the nickname field, the nickname still refused', {}, '#nickname', '#error', (io, page) => page.keyboard.type('я'), TEXT.nickLatin],
