@@ -139,7 +139,8 @@ const bands = [
   ['360x740', '.entry', 'width', '324px'],
   ['360x740', '.actions .play', 'width', '248px'],
   // Forced colours: the buttons drawn only by their background get an edge, the heading a normal
-  // line height, the panels and the dialog a canvas plate, the current tab a highlight bar.
+  // line height, the panels, the dialog and the server list button a canvas plate, the current
+  // tab a highlight bar.
   ['1280x800 forced-colors', '.actions .play', 'border', '2px solid ButtonText'],
   ['1280x800 forced-colors', '#listen', 'border', '2px solid ButtonText'],
   ['1280x800 forced-colors', '#city', 'line-height', 'normal'],
@@ -149,6 +150,7 @@ const bands = [
   ['1280x800 forced-colors', 'nav button:first-child', 'background', 'Highlight', '::after'],
   ['1280x800 forced-colors', 'nav button:first-child', 'outline', '1px solid Canvas', '::after'],
   ['1280x800 forced-colors', '#star svg', 'color', 'ButtonText'],
+  ['1280x800 forced-colors', '.serverPanel .push', 'background', 'Canvas'],
   // Reduced motion: no element eases (nor animates: the opened dialog is a state row); the Play
   // shine, a pseudo-element, keeps its sweep.
   ['1280x800 reduced-motion', 'nav button:nth-child(2)', 'transition', 'none'],
