@@ -227,6 +227,36 @@ inputs)
     done
   done
   ln -s -t "$bare" "${programs[@]}"
+  # An osslsigncode with a fault, first on PATH: it runs the real one, says what that said, and
+  # then spoils what it wrote as $FAULT says: a byte of the code changed after signing, a byte of
+  # the signature changed, a second signature nested in the first, or, asked for a timestamp, the
+  # file copied without one.
+  faulty=$dir/faulty-osslsigncode
+  mkdir -p "$faulty"
+  sed "s|@REAL@|$(command -v osslsigncode)|; s|@KEYS@|$keys|g" >"$faulty/osslsigncode" <<'EOF'
+#!/bin/bash
+real=@REAL@
+flip() { # FILE OFFSET
+  local b
+  b=$(od -An -tu1 -j "$2" -N 1 "$1")
+  printf "\\$(printf %03o $((b ^ 1)))" | dd of="$1" bs=1 seek="$2" conv=notrunc status=none
+}
+for a; do [ "${previous:-}" = -in ] && in=$a; [ "${previous:-}" = -out ] && out=$a; previous=$a; done
+if [ "$1:$FAULT" = add:no-timestamp ]; then
+  cp "$in" "$out" && echo Succeeded
+  exit
+fi
+"$real" "$@" || exit
+case $1:$FAULT in
+  sign:code-changed) flip "$out" 4096 ;;
+  sign:signature-changed) flip "$out" $(($(stat -c %s "$out") - 20)) ;;
+  sign:nested)
+    "$real" sign -nest -certs @KEYS@/other-chain.pem -key @KEYS@/other.key -h sha256 -in "$out" -out "$out.nested" >/dev/null &&
+      mv "$out.nested" "$out"
+    ;;
+esac
+EOF
+  chmod 755 "$faulty/osslsigncode"
   # A PFX its user cannot read, with copies of the script, the exe and the password in a folder of
   # their own. Root reads any file, so under root the row runs as nobody, who can reach that folder.
   locked=$(mktemp -d /tmp/sign-unreadable.XXXXXX)
@@ -321,6 +351,10 @@ inputs)
     "key-not-its-certificate|${token[0]},${token[1]},SIGN_CERT=$keys/other-chain.pem,${token[3]}|sign: the key does not belong to any certificate in $keys/other-chain.pem"
     "wrong-pin|${token[0]},${token[1]},${token[2]},SIGN_PASSWORD_FILE=$keys/wrong-pin|sign: the token refused the PIN in $keys/wrong-pin"
     "timestamp-unreachable|${pfx[0]},${pfx[1]},SIGN_TIMESTAMP_URL=http://127.0.0.1:9/|sign: no timestamp from http://127.0.0.1:9/"
+    "osslsigncode-changes-the-code|${pfx[0]},${pfx[1]},PATH=$faulty:$PATH,FAULT=code-changed|sign: the signature's digest does not match the file osslsigncode wrote"
+    "osslsigncode-changes-the-signature|${pfx[0]},${pfx[1]},PATH=$faulty:$PATH,FAULT=signature-changed|sign: the signature in the file osslsigncode wrote does not verify"
+    "osslsigncode-nests-a-second-signature|${pfx[0]},${pfx[1]},PATH=$faulty:$PATH,FAULT=nested|sign: the file osslsigncode wrote carries more than one signature"
+    "osslsigncode-adds-no-timestamp|${pfx[0]},${pfx[1]},SIGN_TIMESTAMP_URL=$tsa,PATH=$faulty:$PATH,FAULT=no-timestamp|sign: the file osslsigncode wrote carries no timestamp from $tsa"
     "osslsigncode-missing|${pfx[0]},${pfx[1]},PATH=$bare|sign: osslsigncode is not installed (Debian's osslsigncode package)"
   )
   skipped=()
