@@ -57,10 +57,10 @@ readable() { # WHAT FILE
 }
 
 case $limit in '' | *[!0-9]* | 0) fail "SIGN_TIMESTAMP_TIMEOUT is not a whole number of seconds: $limit" ;; esac
-# osslsigncode writes the program's name as the ASCII form of its string type only (it has no
-# way to the Unicode form), so Windows would read other bytes as some other text.
+# osslsigncode writes the program's name in the ASCII form of Authenticode's string type only (it
+# has no way to the Unicode form): any other character would stand there as UTF-8 bytes, not text.
 [ -z "$(printf '%s' "$name" | LC_ALL=C tr -d '\000-\177')" ] ||
-  fail "SIGN_NAME must be ASCII: osslsigncode writes the program's name in the signature as ASCII text, which Windows would show garbled"
+  fail "SIGN_NAME must be ASCII: osslsigncode writes the program's name in the signature as ASCII text only"
 
 # Certificates and the signature, none of them secret, are looked at in a folder of this run's.
 work=$(mktemp -d "${TMPDIR:-/tmp}/sign.XXXXXX") || fail "cannot make a temporary folder"
