@@ -42,7 +42,7 @@ rm -f "$out" 2>/dev/null
 for left in "$dir/.$base".*.tmp; do
   pid=${left##*/."$base".} pid=${pid%.tmp}
   case $pid in '' | *[!0-9]*) continue ;; esac
-  kill -0 "$pid" 2>/dev/null || rm -f "$left"
+  kill -0 "$pid" 2>/dev/null || [ -d "/proc/$pid" ] || rm -f "$left"
 done
 
 command -v osslsigncode >/dev/null 2>&1 || fail "osslsigncode is not installed (Debian's osslsigncode package)"
@@ -56,6 +56,7 @@ readable() { # WHAT FILE
   [ -r "$2" ] || fail "$1 cannot be read: $2"
 }
 
+case $services in *[![:space:]]*) ;; *) services= ;; esac
 case $limit in '' | *[!0-9]* | 0) fail "SIGN_TIMESTAMP_TIMEOUT is not a whole number of seconds: $limit" ;; esac
 # osslsigncode writes the program's name in the ASCII form of Authenticode's string type only (it
 # has no way to the Unicode form): any other character would stand there as UTF-8 bytes, not text.
@@ -246,6 +247,7 @@ fi
 # answer for ever), until one answers. Only a digest of the signature is sent.
 if [ -n "$services" ]; then
   missed=
+  set -f # the URLs split at blanks, and not taken for file patterns (a ? in a query)
   for service in $services; do
     rm -f "$tmp"
     timeout --foreground "$limit" osslsigncode add -ts "$service" -in "$signed" -out "$tmp" >/dev/null 2>&1
@@ -255,6 +257,7 @@ if [ -n "$services" ]; then
       *) missed="$missed${missed:+ nor from }$service" ;;
     esac
   done
+  set +f
   [ -z "$missed" ] || fail "no timestamp from $missed"
 fi
 
