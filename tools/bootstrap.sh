@@ -36,6 +36,7 @@ imagemagick                import
 osslsigncode               osslsigncode
 openssl                    openssl
 softhsm2                   softhsm2-util
+faketime                   faketime
 libengine-pkcs11-openssl   /usr/lib/x86_64-linux-gnu/engines-3/pkcs11.so
 '
 
