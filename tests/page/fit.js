@@ -2,9 +2,10 @@
 
 // The page's faults of fit, each a line: the document wider than its window (a sideways
 // scrollbar), the open dialog's content wider than its box, a control of the screen now in reach
-// (the open dialog's, else the page's) reaching past the window's sides, and anything inside the
-// server card or the music widget (either side or top or bottom) or inside the dialog (either
-// side: it scrolls down on its own) reaching past its box. Passed to page.evaluate as it is.
+// (the open dialog's, else the page's) reaching past the window's sides, and anything inside a
+// panel of that screen reaching past its box: the server card and the music widget on either
+// side or at the top or bottom, the dialog on either side (it scrolls down on its own). Passed to
+// page.evaluate as it is.
 function faults() {
   const out = [];
   const root = document.documentElement;
@@ -20,8 +21,8 @@ function faults() {
     const r = box(el);
     if (r.left < -0.5 || r.right > root.clientWidth + 0.5) out.push(`${name(el)} spans ${Math.round(r.left)} to ${Math.round(r.right)} in a window of ${root.clientWidth}`);
   }
-  const panels = [...document.querySelectorAll('main article, #radio')].map((el) => [el, true]);
-  if (dialog.open) panels.push(...[...dialog.querySelectorAll('article')].map((el) => [el, true]), [dialog, false]);
+  const panels = dialog.open ? [...[...dialog.querySelectorAll('article')].map((el) => [el, true]), [dialog, false]]
+    : [...document.querySelectorAll('main article, #radio')].map((el) => [el, true]);
   for (const [panel, vertical] of panels) {
     if (!panel.checkVisibility()) continue;
     const p = box(panel);
