@@ -19,8 +19,8 @@ function firefoxPath() {
 }
 
 // Preferences of every profile the tier starts. Scrollbars as desktop Windows draws them (17 px,
-// taking their width from the page), and nothing of Firefox's own that reaches for the network,
-// which this machine does not have.
+// taking their width from the page), and Firefox's own features that reach for the network, which
+// this machine does not have, turned off.
 const basePrefs = {
   'ui.useOverlayScrollbars': 0,
   'widget.gtk.overlay-scrollbars.enabled': false,
@@ -39,7 +39,8 @@ const basePrefs = {
   'network.connectivity-service.enabled': false,
   'network.dns.disablePrefetch': true,
   'network.prefetch-next': false,
-  'services.settings.server': 'data:,',
+  // What the remote settings take for "none" under automation.
+  'services.settings.server': 'data:,#remote-settings-dummy/v1',
   'toolkit.telemetry.enabled': false,
   'media.autoplay.default': 0,
 };
@@ -65,6 +66,9 @@ function launch(prefs = {}) {
     timeout: PATIENCE,
     protocolTimeout: PATIENCE,
     extraPrefsFirefox: { ...basePrefs, ...prefs },
+    // Firefox's own switch for its test runs: no connection but to this machine, and its remote
+    // settings take the server named below instead of looking up theirs.
+    env: { ...process.env, MOZ_DISABLE_NONLOCAL_CONNECTIONS: '1' },
   });
 }
 
