@@ -26,6 +26,7 @@ lame                       lame
 nodejs                     node
 npm                        npm
 chromium                   chromium
+firefox-esr                firefox-esr
 fonts-dejavu-core          /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
 ffmpeg                     ffmpeg
 strace                     strace

@@ -16,6 +16,9 @@ module.exports = defineConfig({
     viewport: { width: 1280, height: 800 },
     launchOptions: {
       executablePath: chromiumPath(),
+      // Headless Chromium hides scrollbars; desktop Windows draws them, taking their width
+      // from the page and the dialog, so every layout the tier measures has them.
+      ignoreDefaultArgs: ['--hide-scrollbars'],
       args: [...offlineArgs, '--autoplay-policy=no-user-gesture-required'],
     },
   },

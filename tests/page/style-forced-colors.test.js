@@ -3,7 +3,7 @@
 // the controls on the key art are measured as drawn; without forced colours nothing changes.
 const { test, expect, open, dialogSettled } = require('./script-fixture');
 const { openPage, openDialog } = require('./style-markup');
-const { luminance, ratio, focusMark, edgeContrast } = require('./screen-contrast');
+const { luminance, ratio, focusMark, edgeContrast, region, textOnPlate, meanLightness, lightness } = require('./screen-contrast');
 
 // Each side's border and the outline, without their colours; plus the colour of every side.
 function edges(page, selector) {
@@ -121,6 +121,45 @@ for (const [scheme, canvasColour] of palettes) {
         expect(box.city.bottom - box.city.top).toBeGreaterThan(3 * (box.number.bottom - box.number.top));
       });
     }
+
+    // Luminances of the palette's canvas and text colours.
+    const [ground, ink] = canvasColour === 'rgb(255, 255, 255)' ? [1, 0] : [0, 1];
+
+    for (const [width, height] of [[1280, 800], [390, 844]]) {
+      test(`at ${width}×${height} the heading shows in the palette's text colour on its plate`, async ({ page }) => {
+        await open(page, { viewport: { width, height } });
+        await page.evaluate(() => document.fonts.ready);
+        const shares = await textOnPlate(page, '#city', ink, ground);
+        expect(shares.text, `${(100 * shares.text).toFixed(1)} % of the heading's box in the text colour`).toBeGreaterThanOrEqual(0.15);
+        expect(shares.plate, `${(100 * shares.plate).toFixed(1)} % of the heading's box its plate`).toBeGreaterThanOrEqual(0.15);
+      });
+    }
+
+    test('the backdrop sets the server list apart from the page: what shows beside the dialog moves at least halfway to the canvas colour', async ({ page }) => {
+      await open(page, { storage: { obtFolderName: 'Vexmoor', obtNick: 'Alex_01' } });
+      await page.evaluate(() => document.fonts.ready);
+      // The hero's left part, beside where the dialog stands.
+      const beside = { x: 20, y: 100, width: 340, height: 600 };
+      const plain = await meanLightness(page, beside);
+      await page.getByRole('button', { name: 'Серверы', exact: true }).click();
+      await dialogSettled(page);
+      const dimmed = await meanLightness(page, beside);
+      const towards = (dimmed - plain) / (lightness(ground) - plain);
+      expect(towards, `lightness ${plain.toFixed(1)} → ${dimmed.toFixed(1)}`).toBeGreaterThanOrEqual(0.5);
+    });
+
+    test('the music widget\'s cover shows the emblem', async ({ page }) => {
+      await open(page);
+      // The cover's box inside its rounded corners, with the bars hidden.
+      const box = await page.locator('.cover').evaluate((cover) => {
+        for (const bar of cover.children) bar.style.visibility = 'hidden';
+        const r = cover.getBoundingClientRect();
+        return { x: r.x + 6, y: r.y + 6, width: r.width - 12, height: r.height - 12 };
+      });
+      const shot = await region(page, box);
+      const share = shot.lum.filter((l) => ratio(l, ground) >= 1.2).length / shot.lum.length;
+      expect(share, 'the share of the cover that stands apart from the canvas colour').toBeGreaterThanOrEqual(0.5);
+    });
 
     test('the card, the music widget and the dialog stand on an opaque canvas plate', async ({ page }) => {
       await open(page);

@@ -135,9 +135,10 @@ const bands = [
   ['1280x800', '.entry', 'width', '331px'],
   ['1280x800', '.actions', 'width', '331px'],
   ['1280x800', '.actions .play', 'width', '255px'],
-  // Narrower than 331px they shrink with the hero (90% of 360 px), the Play button taking the rest.
-  ['360x740', '.entry', 'width', '324px'],
-  ['360x740', '.actions .play', 'width', '248px'],
+  // Narrower than 331px they shrink with the hero (90% of the 345 px beside the page's scrollbar),
+  // the Play button taking the rest.
+  ['360x740', '.entry', 'width', '310.5px'],
+  ['360x740', '.actions .play', 'width', '234.5px'],
   // Forced colours: the buttons drawn only by their background get an edge, the heading a normal
   // line height, the panels, the dialog and the server list button a canvas plate, the current
   // tab a highlight bar.
