@@ -278,8 +278,8 @@ test.describe('decoded by ffmpeg', () => {
     // Where the build of the last bars landed on a quieter top, every wrap resolved into a drop
     // and the loop sounded like the song starting over.
     const x = ffmpegDecode(), span = 5 * RATE;
-    expect(level(x, 0, span) - level(x, LOOP_SAMPLES - span, LOOP_SAMPLES), 'level after the wrap against before it, dB').toBeGreaterThanOrEqual(-1.5);
-    expect(level(x, 0, span) - level(x, LOOP_SAMPLES - span, LOOP_SAMPLES), 'level after the wrap against before it, dB').toBeLessThanOrEqual(1.5);
+    const change = level(x, 0, span) - level(x, LOOP_SAMPLES - span, LOOP_SAMPLES);
+    expect(Math.abs(change), 'level after the wrap against before it, dB').toBeLessThanOrEqual(1.5);
     const loudness = ebur128(0, 5).integrated - ebur128(35, 40).integrated;
     expect(Math.abs(loudness), 'loudness after the wrap against before it, LU').toBeLessThanOrEqual(1.5);
   });
