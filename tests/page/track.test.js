@@ -442,7 +442,7 @@ test.describe('the mix, as the synthesiser renders it', () => {
     // 1 kHz by at least as much as in the mix whose bass was then lifted in 80-125 Hz (2.0 dB in
     // the middle, 2.8 and 2.7 dB in the channels).
     const x = ffmpegDecode(), mid = [Float32Array.from(x[0], (v, i) => (v + x[1][i]) / 2)];
-    for (const [name, channels, most] of [['middle', mid, -2], ['left', [x[0]], -2.7], ['right', [x[1]], -2.7]]) {
+    for (const [name, channels, most] of [['middle', mid, -2], ['left', [x[0]], -2.8], ['right', [x[1]], -2.7]]) {
       const [low, octave] = bandPowers(channels, 0, LOOP_SAMPLES, 8192, [[40, 63], [1000 / Math.SQRT2, 1000 * Math.SQRT2]]);
       expect(low - octave, `${name}: 40-63 Hz against the 1 kHz octave, dB`).toBeLessThanOrEqual(most);
     }
