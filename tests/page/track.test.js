@@ -8,8 +8,8 @@ const { spawnSync } = require('child_process');
 const { test, expect } = require('@playwright/test');
 const { pagePath } = require('./env');
 const {
-  RATE, LOOP_SAMPLES, SIXTEENTH, bandPowers, bandPass, readWav, level, millisecondLevels, median, dips, finalRest,
-  zeroRuns, clicks,
+  RATE, LOOP_SAMPLES, SIXTEENTH, bandPowers, bandPass, readWav, level, millisecondLevels, median, runsUnder, dips,
+  finalRest, zeroRuns, clicks,
 } = require('./track-measure');
 
 const root = path.resolve(__dirname, '../..');
@@ -273,6 +273,30 @@ test.describe('decoded by ffmpeg', () => {
     const top = (from, to) => { const [all, high] = bandPowers(x, from, to, 4096, [[20, 20000], [4000, 20000]]); return high - all; };
     expect(top(HALF, LOOP_SAMPLES) - top(0, HALF), 'share above 4 kHz, dB').toBeGreaterThanOrEqual(1);
   });
+
+  test('the wrap keeps the energy: the last 5 s and the first 5 s play within 1.5 dB of each other', () => {
+    // Where the build of the last bars landed on a quieter top, every wrap resolved into a drop
+    // and the loop sounded like the song starting over.
+    const x = ffmpegDecode(), span = 5 * RATE;
+    const change = level(x, 0, span) - level(x, LOOP_SAMPLES - span, LOOP_SAMPLES);
+    expect(Math.abs(change), 'level after the wrap against before it, dB').toBeLessThanOrEqual(1.5);
+    const loudness = ebur128(0, 5).integrated - ebur128(35, 40).integrated;
+    expect(Math.abs(loudness), 'loudness after the wrap against before it, LU').toBeLessThanOrEqual(1.5);
+  });
+
+  test('the lows and low mids sit as in a produced mix: 80-125 Hz at least level with 1 kHz, no third-octave from 250 to 630 Hz over it by more than 3 dB', () => {
+    // Third-octave bands against 1 kHz's, in the middle (what a mono speaker plays) and in each
+    // channel. 80-125 Hz, the mean of its three bands, is the bass and the kick's punch on
+    // headphones; from 250 to 630 Hz, where pads, lead and bass all sat, the mix was boxy.
+    const x = ffmpegDecode(), mid = [Float32Array.from(x[0], (v, i) => (v + x[1][i]) / 2)];
+    const lows = [80, 100, 125], lowMids = [250, 315, 400, 500, 630];
+    for (const [name, channels] of [['middle', mid], ['left', [x[0]]], ['right', [x[1]]]]) {
+      const [k1, ...bands] = bandPowers(channels, 0, LOOP_SAMPLES, 8192, [1000, ...lows, ...lowMids].map(third));
+      const low = db(sum(bands.slice(0, lows.length).map(p => 10 ** (p / 10))) / lows.length);
+      expect(low - k1, `${name}: 80-125 Hz against 1 kHz, dB`).toBeGreaterThanOrEqual(0);
+      lowMids.forEach((fc, k) => expect(bands[lows.length + k] - k1, `${name}: ${fc} Hz against 1 kHz, dB`).toBeLessThanOrEqual(3));
+    }
+  });
 });
 
 // The synthesiser's own render: the mix as PCM and each mixer channel as a stem, in a folder of
@@ -361,6 +385,42 @@ test.describe('the mix, as the synthesiser renders it', () => {
     expect(jumps[0], 'smallest jump, dB').toBeGreaterThanOrEqual(3);
   });
 
+  test('the kick reads through a phone\'s band, 300 Hz to 8 kHz: on its own and in the mix at its onsets', () => {
+    // Its beater and the harmonics of its first cycles keep a tenth of its power there...
+    const { mix, stems } = render();
+    const [all, phone] = bandPowers(stems.kick, 0, LOOP_SAMPLES, 4096, [[20, 20000], [300, 8000]]);
+    expect(phone - all, 'the kick\'s share in 300 Hz-8 kHz, dB').toBeGreaterThanOrEqual(-10);
+    // ...so that what a phone plays of the mix rises in the 30 ms after each onset over the 30 ms
+    // before it.
+    const onsets = kickOnsets(stems.kick);
+    expect(onsets.length).toBeGreaterThanOrEqual(40);
+    const band = mix.map(x => bandPass(x, 300, 8000));
+    const rises = onsets.map(at => db(power(band, at, at + 1323)) - db(power(band, at - 1323, at))).sort((a, b) => a - b);
+    expect(median(rises), 'median rise, dB').toBeGreaterThanOrEqual(3);
+    expect(rises[0], 'smallest rise, dB').toBeGreaterThanOrEqual(1);
+  });
+
+  test('the lead leaves room: at most 15 % of the power, a rest of more than a beat in every two bars, and each rest answered', () => {
+    const { mix, stems } = render(), lead = stems.lead;
+    expect(100 * power(lead, 0, LOOP_SAMPLES) / power(mix, 0, LOOP_SAMPLES), 'the lead\'s share of the power, %').toBeLessThanOrEqual(15);
+    // Sounding: the 10 ms stretches within 30 dB of its median.
+    const levels = millisecondLevels(lead), sampled = levels.filter((_, i) => i % 441 === 0);
+    const typical = median(sampled), floor = typical - 30;
+    expect(100 * sampled.filter(v => v >= floor).length / sampled.length, 'sounding, % of the loop').toBeLessThanOrEqual(85);
+    const rests = runsUnder(levels, floor).filter(([a, b]) => b - a > 4 * SIXTEENTH);
+    for (let phrase = 0; phrase < 8; phrase++) {
+      const from = phrase * 32 * SIXTEENTH, to = from + 32 * SIXTEENTH, bars = `bars ${2 * phrase + 1}-${2 * phrase + 2}`;
+      const inside = rests.filter(([a, b]) => a >= from && b <= to);
+      expect(inside.length, `${bars}: rests of more than a beat`).toBeGreaterThanOrEqual(1);
+      // The keys answer the lead, and in the last two bars the fill does, at about the lead's
+      // own level.
+      for (const [a, b] of inside) {
+        const answer = Math.max(level(stems.keys, a, b), level(stems.toms, a, b));
+        expect(answer - typical, `${bars}: the answer in the rest at ${(a / RATE).toFixed(2)} s against the lead, dB`).toBeGreaterThanOrEqual(-10);
+      }
+    }
+  });
+
   test('the bass steps aside under the kick, so every onset stands clear in 45-75 Hz', () => {
     const { mix, stems } = render();
     const onsets = kickOnsets(stems.kick), window = Math.round(0.06 * RATE);
@@ -378,12 +438,13 @@ test.describe('the mix, as the synthesiser renders it', () => {
 
   test('the low end is light and the kick and the bass lie apart: 40-63 Hz under the 1 kHz octave, the bass above it', () => {
     // Where kick and bass both sat the low end piled up, and laptop speakers lose it: in the
-    // middle (what a mono speaker plays) and in each channel, 40-63 Hz at least 1 dB under the
-    // octave around 1 kHz.
+    // middle (what a mono speaker plays) and in each channel, 40-63 Hz under the octave around
+    // 1 kHz by at least as much as in the mix whose bass was then lifted in 80-125 Hz (2.0 dB in
+    // the middle, 2.8 and 2.7 dB in the channels).
     const x = ffmpegDecode(), mid = [Float32Array.from(x[0], (v, i) => (v + x[1][i]) / 2)];
-    for (const [name, channels] of [['middle', mid], ['left', [x[0]]], ['right', [x[1]]]]) {
+    for (const [name, channels, most] of [['middle', mid, -2], ['left', [x[0]], -2.8], ['right', [x[1]], -2.7]]) {
       const [low, octave] = bandPowers(channels, 0, LOOP_SAMPLES, 8192, [[40, 63], [1000 / Math.SQRT2, 1000 * Math.SQRT2]]);
-      expect(low - octave, `${name}: 40-63 Hz against the 1 kHz octave, dB`).toBeLessThanOrEqual(-1);
+      expect(low - octave, `${name}: 40-63 Hz against the 1 kHz octave, dB`).toBeLessThanOrEqual(most);
     }
     // The kick owns 40-63 Hz; the bass is carried from 80 Hz up, by its harmonics where its
     // lowest notes meet the kick.

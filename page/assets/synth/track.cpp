@@ -7,7 +7,11 @@
 // then stops on its last sixteenth: every voice is cut, and for the 156 ms before the crash on the
 // downbeat of bar 1 only the room (the echo and the reverb of the last hits) rings out, dying away
 // to nothing at the file's end. The file ends on that rest, so the short silence a browser puts
-// in when <audio loop> starts over falls inside a rest the music already has.
+// in when <audio loop> starts over falls inside a rest the music already has. The crash lands on
+// a top that keeps the end's energy: the lift's beat, its doubled bass and its bright, wide arp
+// and pads play on through bars 1-2 and settle into the verse over bar 3, so the wrap carries the
+// build on instead of dropping it. The lead sings a bar and a half of every two and rests, and
+// the keys answer it.
 //
 // Every voice is rendered onto circular buffers one loop long and is choked at the stop, and the
 // room has died away by the end, so no tail comes round into bar 1; the bus compressor and the
@@ -146,6 +150,19 @@ struct Shelf {
   }
 };
 
+// Bell: `gain` at `centre`, unity far from it, as wide as the damping (1/Q) makes it. The band
+// output of a state-variable filter is the input over the damping at the centre, so the damping
+// times the band is the input there.
+struct Bell {
+  Svf f;
+  double gain;
+  Bell(double centre, double gain, double damping) : f(centre, damping), gain(gain) {}
+  double run(double in) {
+    f.run(in);
+    return in + (gain - 1) * f.k * f.band;
+  }
+};
+
 // Stereo buffer one loop long; writes wrap around the end.
 struct Bus {
   std::vector<float> l, r;
@@ -243,28 +260,41 @@ const Chord& chordOfBar(int bar) { return kChords[bar < 14 ? bar / 2 : bar - 7];
 
 // The lead sings two phrases: the hook of bars 1-8, short-short-long and climbing with the
 // chords, and after a breath the long melody over bars 9-16, doubled an octave up, with a pickup
-// over the fill that the stop cuts short. Steps count from the top of the loop.
+// over the fill that the stop cuts short. Each two bars it sings for a bar and a half at most and
+// then rests, and the keys answer in the rest; the last two bars it sings alone, undoubled, and
+// the fill answers. Steps count from the top of the loop.
 struct Note { int start, length, midi; bool doubled; };
 const Note kHook[] = {
-  {0, 2, 76, false}, {2, 2, 79, false}, {4, 6, 81, false}, {10, 2, 79, false}, {12, 4, 76, false},
-  {16, 3, 77, false}, {19, 3, 76, false}, {22, 9, 74, false},
-  {32, 2, 74, false}, {34, 2, 79, false}, {36, 6, 81, false}, {42, 2, 79, false}, {44, 4, 74, false},
-  {48, 3, 76, false}, {51, 3, 74, false}, {54, 9, 71, false},
-  {64, 2, 71, false}, {66, 2, 74, false}, {68, 6, 79, false}, {74, 2, 76, false}, {76, 4, 74, false},
-  {80, 3, 74, false}, {83, 3, 76, false}, {86, 9, 79, false},
-  {96, 2, 76, false}, {98, 2, 79, false}, {100, 6, 84, false}, {106, 2, 83, false}, {108, 4, 81, false},
-  {112, 4, 79, false}, {116, 2, 76, false}, {118, 6, 81, false},
+  {0, 2, 76, false}, {2, 2, 79, false}, {4, 5, 81, false}, {10, 2, 79, false}, {12, 4, 76, false},
+  {16, 2, 77, false}, {18, 2, 76, false}, {20, 4, 74, false},
+  {32, 2, 74, false}, {34, 2, 79, false}, {36, 5, 81, false}, {42, 2, 79, false}, {44, 4, 74, false},
+  {48, 2, 76, false}, {50, 2, 74, false}, {52, 4, 71, false},
+  {64, 2, 71, false}, {66, 2, 74, false}, {68, 5, 79, false}, {74, 2, 76, false}, {76, 4, 74, false},
+  {80, 2, 74, false}, {82, 2, 76, false}, {84, 4, 79, false},
+  {96, 2, 76, false}, {98, 2, 79, false}, {100, 5, 84, false}, {106, 2, 83, false}, {108, 4, 81, false},
+  {112, 3, 79, false}, {115, 1, 76, false}, {116, 4, 81, false},
 };
 const Note kMelody[] = {
-  {128, 6, 76, true}, {134, 2, 74, true}, {136, 4, 72, true}, {140, 4, 69, true},
-  {144, 6, 72, true}, {150, 2, 74, true}, {152, 8, 76, true},
-  {160, 6, 79, true}, {166, 2, 76, true}, {168, 8, 74, true},
-  {176, 4, 71, true}, {180, 4, 74, true}, {184, 8, 76, true},
-  {192, 6, 77, true}, {198, 2, 76, true}, {200, 8, 74, true},
-  {208, 4, 72, true}, {212, 4, 69, true}, {216, 8, 72, true},
-  {224, 6, 71, true}, {230, 2, 69, true}, {232, 8, 71, true},
-  {240, 10, 68, true},
+  {128, 6, 76, true}, {134, 2, 74, true}, {136, 4, 72, true}, {140, 3, 69, true},
+  {144, 3, 72, true}, {147, 1, 74, true}, {148, 4, 76, true},
+  {160, 6, 79, true}, {166, 2, 76, true}, {168, 7, 74, true},
+  {176, 2, 71, true}, {178, 2, 74, true}, {180, 4, 76, true},
+  {192, 6, 77, true}, {198, 2, 76, true}, {200, 7, 74, true},
+  {208, 2, 72, true}, {210, 2, 69, true}, {212, 4, 72, true},
+  {224, 6, 71, false}, {230, 2, 69, false}, {232, 6, 71, false},
+  {240, 5, 68, false},
   {252, 2, 72, false}, {254, 2, 74, false},
+};
+// The keys' answers in the lead's rests: chord tones, each figure turning the phrase over.
+struct Answer { int start, length, midi; };
+const Answer kAnswers[] = {
+  {24, 2, 84}, {26, 2, 81}, {28, 4, 76},               // Fmaj7: down from C
+  {56, 1, 79}, {57, 1, 83}, {58, 2, 86}, {60, 4, 88},  // G6: up to E
+  {88, 2, 83}, {90, 1, 81}, {91, 1, 79}, {92, 4, 76},  // Em7: down to E
+  {120, 2, 88}, {122, 2, 84}, {124, 4, 81},            // Am7: down to A, into the melody
+  {152, 2, 81}, {154, 2, 84}, {156, 4, 88},            // Fmaj7: up
+  {184, 2, 86}, {186, 2, 83}, {188, 4, 79},            // G6: down
+  {216, 2, 88}, {218, 1, 86}, {219, 1, 84}, {220, 4, 81},  // Dm9: down to A
 };
 
 // Bass figures: step, length in steps, interval over the chord's root.
@@ -291,32 +321,48 @@ const int kArpRise[16] = {0, 2, 4, 2, 1, 3, 5, 3, 0, 1, 2, 3, 4, 5, 6, -1};
 
 // ---- Voices -------------------------------------------------------------------------------
 
-// Kick: a sine that drops from 200 Hz onto 50 Hz in about 30 ms, so its weight arrives with the
-// beat, driven into the saturator while loud so the body carries harmonics above 100 Hz; a knock
-// at 170 Hz and a beater click, noise band-passed around 2.8 kHz, so it reads on small speakers.
-// The body holds 30 ms and then dies away quickly (1/e in 50 ms): a long 50 Hz tail only piles
-// up under the bass where small speakers play nothing.
+// Kick: a sine that drops from 220 Hz onto 52 Hz in about 40 ms, so its weight arrives with
+// the beat and its punch passes through 80-125 Hz, driven into the saturator while loud, hardest
+// over the first 6 ms, so the body carries harmonics; a knock at 170 Hz. What reads on a phone
+// (300 Hz-8 kHz), where the body is gone: the beater, a snap falling from 1.3 kHz to 420 Hz and a
+// click of noise band-passed around 2.6 kHz, and the shell, a 380 Hz ring and noise around
+// 1.1 kHz dying away by 1/e in 25 ms. The body holds 30 ms and then dies away quickly (1/e in
+// 45 ms): a long 50 Hz tail only piles up under the bass where small speakers play nothing.
 void kick(Channel& out, int64_t start, double vel, Noise& rng) {
   out.strike(start);
-  Svf click(2800, 0.9);
-  double ph = 0, knockPh = 0, sweep = 1, amp = 1, knock = 1, tick = 1;
-  const double sweepFall = decay(0.014), ampFall = decay(0.05), knockFall = decay(0.03), tickFall = decay(0.006);
+  Svf click(2600, 0.8), thud(1100, 1.0);
+  double ph = 0, knockPh = 0, snapPh = 0, sweep = 1, amp = 1, knock = 1, tick = 1, snap = 1;
+  const double sweepFall = decay(0.018), ampFall = decay(0.045), knockFall = decay(0.03);
+  const double tickFall = decay(0.006), snapFall = decay(0.016), snapDrop = decay(0.006);
   const int64_t hold = kRate * 30 / 1000;
+  double snapSweep = 1, shellPh = 0, shell = 1;
+  const double shellFall = decay(0.025);
   for (int64_t i = 0; amp > 1e-5; ++i) {
-    double f = 50 + 150 * sweep;
-    double body = soft(3.0 * sine(ph) * amp);
+    double f = 52 + 168 * sweep;
+    double body = soft((3.0 + 4.0 * tick) * sine(ph) * amp);
     click.run(rng.bipolar());
-    double x = body + 0.45 * sine(knockPh) * knock + 3.2 * click.band * tick;
+    thud.run(rng.bipolar());
+    double x = body + 0.45 * sine(knockPh) * knock + 4.0 * click.band * tick + 0.6 * sine(snapPh) * snap
+               + 0.45 * sine(shellPh) * shell + 3.6 * thud.band * shell;
     ph += f / kRate;
     if (ph >= 1) ph -= 1;
     knockPh += (170 + 90 * sweep) / kRate;
     if (knockPh >= 1) knockPh -= 1;
+    snapPh += (420 + 900 * snapSweep) / kRate;
+    if (snapPh >= 1) snapPh -= 1;
+    shellPh += 380.0 / kRate;
+    if (shellPh >= 1) shellPh -= 1;
+    shell *= shellFall;
     sweep *= sweepFall;
     knock *= knockFall;
     tick *= tickFall;
+    snap *= snapFall;
+    snapSweep *= snapDrop;
     if (i >= hold) amp *= ampFall;
     if (i < 16) x *= i / 16.0;
-    x *= vel;
+    // Where the beater's click and snap stand on the body's first crest they are rounded off:
+    // the peak the limiter would otherwise take out of the whole mix.
+    x = 1.8 * soft(x / 1.8) * vel;
     out.add(start + i, x, x);
   }
 }
@@ -470,13 +516,16 @@ void riser(Channel& out, int64_t from, int64_t to, Noise& rng) {
 // Bass: the fundamental and a saw through a plucked low-pass that tracks the note, lightly
 // saturated so the line reads on small speakers, then high-passed at 80 Hz (12 dB an octave):
 // below that is the kick's, whose body sits at 50-67 Hz, so the two lie apart and the lowest
-// notes (D and E, 73 and 82 Hz) are carried by their harmonics where they meet it.
+// notes (D and E, 73 and 82 Hz) are carried by their harmonics where they meet it. Above the
+// high-pass its weight is lifted 7.6 dB around 110 Hz, where headphones play it, and its
+// harmonics taken 6 dB down around 175, 300 and 630 Hz, where they sat on the pads and the lead.
 void bass(Channel& out, int midi, int64_t start, int64_t gate, double vel) {
   out.strike(start);
   double f = hz(midi), dt = f / kRate;
   double ph = 0, level = 0, fenv = 1;
   const double attack = decay(0.003), rel = decay(0.02), ffall = decay(0.09);
   Svf lp, hp(80, 1.41421356237);
+  Bell body(110, 2.4, 0.8), mud(175, 0.5, 0.8), box(300, 0.5, 1.0), honk(630, 0.5, 0.5);
   for (int64_t i = 0;; ++i) {
     if (i < gate) level = 1 - (1 - level) * attack;
     else { level *= rel; if (level < 1e-5) break; }
@@ -485,14 +534,15 @@ void bass(Channel& out, int midi, int64_t start, int64_t gate, double vel) {
     advance(ph, dt);
     fenv *= ffall;
     hp.run(soft(1.5 * s));
-    double x = hp.high * level * vel;
+    double x = honk.run(box.run(mud.run(body.run(hp.high)))) * level * vel;
     out.add(start + i, x, x);
   }
 }
 
 // Pad: four detuned saws spread across the field as wide as `width` asks, a low-pass that
-// breathes with the loop, a high-pass that keeps the pad out of the bass, and a shelf 4 dB down
-// above 3 kHz to soften the saws' top.
+// breathes with the loop, a high-pass at 300 Hz that keeps the pad out of the bass, dips of 6 dB
+// at 330 Hz and 4.4 dB at 650 Hz where its voicing crowds the lead and the bass, and a shelf 4 dB
+// down above 3 kHz to soften the saws' top.
 void pad(Channel& out, int midi, int64_t start, int64_t gate, double gain, double width, Noise& rng) {
   out.strike(start);
   const double detune[4] = {-0.12, -0.04, 0.05, 0.13};
@@ -503,7 +553,8 @@ void pad(Channel& out, int midi, int64_t start, int64_t gate, double gain, doubl
     dt[v] = hz(midi + detune[v]) / kRate;
     panGains(pan[v] * width, gl[v], gr[v]);
   }
-  Svf fl, fr, hl(220, 1.0), hr(220, 1.0);
+  Svf fl, fr, hl(300, 1.0), hr(300, 1.0);
+  Bell bl(330, 0.5, 1.0), br(330, 0.5, 1.0), nl(650, 0.6, 0.5), nr(650, 0.6, 0.5);
   Shelf tl(3000, 0.63), tr(3000, 0.63);
   double level = 0;
   const double attack = decay(0.3), rel = decay(0.5);
@@ -528,22 +579,24 @@ void pad(Channel& out, int midi, int64_t start, int64_t gate, double gain, doubl
     fr.run(r);
     hl.run(fl.low);
     hr.run(fr.low);
-    out.add(start + i, tl.run(hl.high) * level * gain, tr.run(hr.high) * level * gain);
+    out.add(start + i, tl.run(nl.run(bl.run(hl.high))) * level * gain, tr.run(nr.run(br.run(hr.high))) * level * gain);
   }
 }
 
-// Arpeggio pluck: saw and square through a low-pass that snaps shut from high up.
+// Arpeggio pluck: saw and square through a low-pass that snaps shut from high up, 6 dB down at
+// 630 Hz, where the lead sings.
 void pluck(Channel& out, int midi, int64_t start, double vel, double pan, double bright) {
   out.strike(start);
   double dt = hz(midi) / kRate, ph = 0, level = 1, env = 1, gl, gr;
   const double fall = decay(0.18), sweep = decay(0.09);
   panGains(pan, gl, gr);
   Svf lp;
+  Bell box(630, 0.5, 0.5);
   for (int64_t i = 0; level > 1e-4; ++i) {
     if (i % 16 == 0) lp.tune(800 + bright * 7000 * env, 0.9);
     double s = 0.7 * saw(ph, dt) + 0.3 * square(ph, dt);
     advance(ph, dt);
-    double x = lp.run(s) * level * vel;
+    double x = box.run(lp.run(s)) * level * vel;
     level *= fall;
     env *= sweep;
     if (i < 66) x *= i / 66.0;
@@ -551,10 +604,36 @@ void pluck(Channel& out, int midi, int64_t start, double vel, double pan, double
   }
 }
 
+// Keys: a soft electric piano for the answers. A sine carrier phase-modulated by a sine at its
+// own pitch, the index falling from about 1.6 to 0.3 over a fifth of a second (the tine's bark
+// settling into a round tone), and a faint partial at 14 times the pitch on the attack; it decays
+// by 1/e in 0.7 s while held and in 60 ms once let go.
+void keys(Channel& out, int midi, int64_t start, int64_t gate, double vel, double pan) {
+  out.strike(start);
+  const double f = hz(midi), dt = f / kRate;
+  double ph = 0, tinePh = 0, level = 1, bark = 1, tine = 1, gl, gr;
+  const double hold = decay(0.7), rel = decay(0.06), barkFall = decay(0.2), tineFall = decay(0.015);
+  panGains(pan, gl, gr);
+  for (int64_t i = 0; level > 1e-4; ++i) {
+    double index = (0.3 + 1.3 * bark) / (2 * kPi);
+    double x = sine(ph + index * sine(ph)) + 0.08 * tine * sine(tinePh);
+    advance(ph, dt);
+    tinePh += 14 * dt;
+    tinePh -= static_cast<double>(static_cast<int64_t>(tinePh));
+    level *= i < gate ? hold : rel;
+    bark *= barkFall;
+    tine *= tineFall;
+    x *= level * vel;
+    if (i < 44) x *= i / 44.0;
+    out.add(start + i, x * gl, x * gr);
+  }
+}
+
 // Lead: one monophonic voice over a phrase, so it glides from note to note: two detuned saws
-// and a square an octave down, where the note asks for it a pair of saws an octave up, one on
-// either side, delayed vibrato, a low-pass that opens on each note, and a shelf 6 dB down above
-// 2.5 kHz so the saws sing rather than buzz.
+// and a quieter square at the same pitch (an octave down it only thickened the low mids), where
+// the note asks for it a pair of saws an octave up, one on either side, delayed vibrato, a
+// low-pass that opens on each note, a shelf 6 dB down above 2.5 kHz so the saws sing rather than
+// buzz, and a narrow dip of 7 dB at 640 Hz, where its fundamentals stood over everything else.
 void lead(Channel& out, const Note* notes, int count) {
   const int64_t from = stepAt(notes[0].start);
   const int64_t lastOff = stepAt(notes[count - 1].start + notes[count - 1].length) - 300;
@@ -565,6 +644,7 @@ void lead(Channel& out, const Note* notes, int count) {
   const double ffall = decay(0.25), octEase = 1 - decay(0.02);
   Svf lpl, lpr;
   Shelf topl(2500, 0.5), topr(2500, 0.5);
+  Bell boxl(640, 0.45, 0.5), boxr(640, 0.45, 0.5);
   int n = 0;
   for (int64_t i = 0;; ++i) {
     int64_t at = from + i;
@@ -576,8 +656,8 @@ void lead(Channel& out, const Note* notes, int count) {
     octave += ((notes[n].doubled ? 1.0 : 0.0) - octave) * octEase;
     double t = (i - noteAt) / kRate;
     double bend = 0.15 * clamp01((t - 0.22) / 0.3) * sine(5.3 * t);
-    const double shift[5] = {-0.07, 0.07, -12, 11.92, 12.08};
-    const double mix[3] = {0.5, 0.5, 0.35};
+    const double shift[5] = {-0.07, 0.07, 0, 11.92, 12.08};
+    const double mix[3] = {0.5, 0.5, 0.25};
     double mid = 0, up[2] = {0, 0};
     for (int v = 0; v < 5; ++v) {
       double dt = hz(pitch + bend + shift[v]) / kRate;
@@ -593,7 +673,7 @@ void lead(Channel& out, const Note* notes, int count) {
     }
     // The hook sits a little back; the doubled melody of bars 9-16 comes forward.
     double g = level * (0.82 + 0.18 * octave);
-    double l = topl.run(lpl.run(mid + up[0])) * g, r = topr.run(lpr.run(mid + up[1])) * g;
+    double l = boxl.run(topl.run(lpl.run(mid + up[0]))) * g, r = boxr.run(topr.run(lpr.run(mid + up[1]))) * g;
     fenv *= ffall;
     out.add(at, l, r);
   }
@@ -611,19 +691,22 @@ struct Delay {
   void write(double x) { buf[at] = x; if (++at == buf.size()) at = 0; }
 };
 
-// Ping-pong echo on a dotted eighth, thinner and darker on every repeat.
+// Ping-pong echo on a dotted eighth, dark from the first repeat (the send is low-passed at
+// about 3 kHz, so the repeats sit behind the plucks they repeat) and thinner and darker on every
+// one after it.
 Bus pingPong(const Bus& in) {
   Bus out;
   Delay dl(stepAt(3)), dr(stepAt(3));
-  Svf hl(300, 1.0), hr(300, 1.0);
+  Svf hl(300, 1.0), hr(300, 1.0), tone(3000, 1.2);
   double fl = 0, fr = 0;
   for (int i = 0; i < kLoop; ++i) {
     double yl = dl.read(), yr = dr.read();
-    fl += 0.45 * (yr - fl);
-    fr += 0.45 * (yl - fr);
+    fl += 0.35 * (yr - fl);
+    fr += 0.35 * (yl - fr);
     hl.run(fl);
     hr.run(fr);
-    dl.write(0.5 * (in.l[i] + in.r[i]) + 0.4 * hl.high);
+    tone.run(0.5 * (in.l[i] + in.r[i]));
+    dl.write(tone.low + 0.4 * hl.high);
     dr.write(0.4 * hr.high);
     out.l[i] = static_cast<float>(yl);
     out.r[i] = static_cast<float>(yr);
@@ -631,7 +714,7 @@ Bus pingPong(const Bus& in) {
   return out;
 }
 
-// Schroeder-Moorer hall: eight damped combs and four allpasses per side, fed through a 5 kHz
+// Schroeder-Moorer hall: eight damped combs and four allpasses per side, fed through a 3.8 kHz
 // low-pass and a 250 Hz high-pass, so it is warm and stays out of the bass.
 struct Comb {
   Delay d;
@@ -663,7 +746,7 @@ Bus reverb(const Bus& in) {
   for (int n : combs) { cl.emplace_back(n); cr.emplace_back(n + spread); }
   for (int n : passes) { al.emplace_back(n); ar.emplace_back(n + spread); }
   Delay pre(kRate * 3 / 100);
-  Svf tone(5000, 1.0), cut(250, 1.0);
+  Svf tone(3800, 1.0), cut(250, 1.0);
   Bus out;
   for (int i = 0; i < kLoop; ++i) {
     double x = pre.read();
@@ -694,36 +777,44 @@ void dcBlock(Bus& b) {
 
 // ---- Arrangement --------------------------------------------------------------------------
 
-enum Stem { kKick, kSnare, kClap, kToms, kHats, kCymbals, kRiser, kBass, kPads, kArp, kLead, kEcho, kVerb, kStems };
+enum Stem { kKick, kSnare, kClap, kToms, kHats, kCymbals, kRiser, kBass, kPads, kArp, kKeys, kLead, kEcho, kVerb, kStems };
 const char* const kStemNames[kStems] = {"kick", "snare", "clap", "toms", "hats", "cymbals", "riser",
-                                        "bass", "pads", "arp", "lead", "echo", "reverb"};
-// The mix: each channel's fader, how far it is ridden down in bars 1-8 (the lift at bar 9 brings
-// it up to the fader), and its sends to the echo and the reverb. The echo and reverb returns are
-// channels of their own.
+                                        "bass", "pads", "arp", "keys", "lead", "echo", "reverb"};
+// The mix: each channel's fader, how far it is ridden down in the verse (the lift brings it up
+// to the fader: ride() below), and its sends to the echo and the reverb. The echo and reverb
+// returns are channels of their own.
 struct Strip { double fader, verse, echo, verb; };
 const Strip kStrips[kStems] = {
-  {0.28, 0.7, 0, 0},       // kick
-  {0.26, 0.75, 0, 0.3},    // snare
+  {0.27, 0.58, 0, 0},      // kick
+  {0.26, 0.68, 0, 0.3},    // snare
   {0.40, 1.0, 0, 0.3},     // clap
   {0.22, 1.0, 0, 0.3},     // toms
-  {0.19, 0.65, 0, 0},      // hats
+  {0.19, 0.6, 0, 0},       // hats
   {0.06, 1.0, 0, 0.25},    // cymbals
   {0.09, 1.0, 0, 0},       // riser
-  {0.26, 0.7, 0, 0},       // bass
-  {0.05, 0.85, 0, 0.4},    // pads
+  {0.29, 0.58, 0, 0},      // bass
+  {0.05, 0.7, 0, 0.4},     // pads
   {0.16, 1.0, 0.5, 0.2},   // arp
-  {0.15, 0.9, 0.4, 0.35},  // lead
+  {0.16, 0.85, 0.5, 0.3},  // keys
+  {0.15, 0.8, 0.4, 0.35},  // lead
   {0.9, 0.8, 0, 0.25},     // echo return
   {1.25, 0.8, 0, 0},       // reverb return
 };
 
-// The ride of a channel at sample i: `verse` through bars 1-8, 1 from the downbeat of bar 9,
-// which it reaches over 5 ms.
-double ride(double verse, int i) {
-  const int64_t lift = stepAt(128);
-  double x = clamp01(static_cast<double>(i - lift) / (kRate / 200));
-  return verse + (1 - verse) * x;
+// How much of the lift the band carries at sample i: all of it from the downbeat of bar 9
+// (reached over 5 ms) to the stop, and most of it from the top of the loop through bars 1-2, so
+// that the top keeps the energy the end has; over bar 3 it eases down to none, where the verse
+// settles. The step at the top falls in the rest, where no voice sounds.
+constexpr double kTopCarry = 0.75;
+double carry(int i) {
+  const int64_t lift = stepAt(128), settle = stepAt(32), settled = stepAt(48);
+  if (i >= lift) return clamp01(static_cast<double>(i - lift) / (kRate / 200));
+  return kTopCarry * fadeOut(settled, i, static_cast<int>(settled - settle));
 }
+
+// The ride of a channel at sample i: `verse` where the band carries none of the lift, the fader
+// where it carries all of it.
+double ride(double verse, int i) { return verse + (1 - verse) * carry(i); }
 
 struct Desk {
   std::vector<Channel> ch;
@@ -745,12 +836,13 @@ void drums(Desk& d) {
   auto human = [&](double v) { return v * (0.94 + 0.06 * rng.unit()); };
   for (int bar = 0; bar < 16; ++bar) {
     int b = bar * 16;
-    bool lift = bar >= 8, fill = bar == 15;
-    // Kick on one and three, pushed on the "and" of three in every other bar, and in bars 9-16
-    // on the "and" of four as well.
+    // The lift's beat runs on over the top of the loop through bars 1-2 (its claps do not).
+    bool lift = bar >= 8, carried = lift || bar < 2, fill = bar == 15;
+    // Kick on one and three, pushed on the "and" of three in every other bar, and where the lift's
+    // beat plays on the "and" of four as well.
     std::vector<int> kicks = {0, 8};
     if (bar % 2 == 1 && !fill) kicks.push_back(10);
-    if (lift && bar % 2 == 1 && !fill) kicks.push_back(14);
+    if (carried && bar % 2 == 1 && !fill) kicks.push_back(14);
     for (int k : kicks) {
       kick(d.ch[kKick], stepAt(b + k), k == 0 ? 1.0 : 0.9, rng);
       d.kicks.push_back(stepAt(b + k));
@@ -767,15 +859,15 @@ void drums(Desk& d) {
       snare(d.ch[kSnare], stepAt(b + 14), 0.45, rng);
       snare(d.ch[kSnare], stepAt(b + 15), 0.65, rng);
     }
-    // Hats: in bars 1-8 eighths leaning on the off-beats, close to the middle; in bars 9-16
+    // Hats: in the verse eighths leaning on the off-beats, close to the middle; in the lift's beat
     // sixteenths between them, open on the "and" of four, spread wider.
     int hatsTo = fill ? 8 : 16;
     for (int s = 0; s < hatsTo; ++s) {
-      if (!lift && s % 2) continue;
-      bool open = s == 14 && (lift || bar % 2 == 1);
+      if (!carried && s % 2) continue;
+      bool open = s == 14 && (carried || bar % 2 == 1);
       double v = s % 4 == 2 ? 1.0 : (s % 2 == 0 ? 0.6 : 0.42);
-      double pan = (s % 2 ? -0.45 : 0.4) * (lift ? 1.0 : 0.4);
-      hat(d.ch[kHats], swungAt(b + s), human(open ? 0.8 : v) * (lift ? 1.0 : 0.8), pan, open ? 0.16 : 0.035, rng);
+      double pan = (s % 2 ? -0.45 : 0.4) * (carried ? 1.0 : 0.4);
+      hat(d.ch[kHats], swungAt(b + s), human(open ? 0.8 : v) * (carried ? 1.0 : 0.8), pan, open ? 0.16 : 0.035, rng);
     }
     // Crash on the downbeat of each half.
     if (bar == 0 || bar == 8) crash(d.ch[kCymbals], stepAt(b), bar == 0 ? 1.0 : 0.85, rng);
@@ -808,10 +900,12 @@ void bassLine(Desk& d) {
       const Hit& h = figure[k];
       int64_t at = stepAt(bar * 16 + h.step);
       int64_t gate = stepAt(bar * 16 + h.step + h.length) - at - (h.length > 2 ? 300 : 500);
-      double vel = (h.step % 4 == 0 ? 1.0 : 0.85) * (bar < 8 ? 0.85 : 1.0);
+      bool carried = bar >= 8 || bar < 2;
+      double vel = (h.step % 4 == 0 ? 1.0 : 0.85) * (carried ? 1.0 : 0.85);
       bass(d.ch[kBass], root + h.interval, at, gate, vel);
-      // Bars 9-16 double the line an octave up, where small speakers still play it.
-      if (bar >= 8) bass(d.ch[kBass], root + h.interval + 12, at, gate, 0.45 * vel);
+      // The lift doubles the line an octave up, where small speakers still play it, on through
+      // bars 1-2.
+      if (carried) bass(d.ch[kBass], root + h.interval + 12, at, gate, 0.2 * vel);
     }
   }
 }
@@ -822,13 +916,13 @@ void harmony(Desk& d) {
     int from = c < 7 ? c * 32 : 224 + (c - 7) * 16;
     int to = c < 7 ? from + 32 : from + 16;
     int64_t at = stepAt(from), gate = stepAt(to) - at - 200;
-    bool lift = from >= 128;
-    // Close to the middle in bars 1-8; bars 9-16 spread the pad across the field and open the
-    // voicing upwards, the top two notes again an octave higher.
-    double width = lift ? 1.0 : 0.35;
+    // Close to the middle in the verse; the lift spreads the pad across the field (most of the
+    // way on through bars 1-2) and in bars 9-14 opens the voicing upwards, the top note again two
+    // octaves higher, above the lead.
+    bool carried = from >= 128 || c == 0, open = from >= 128 && c < 7;
+    double width = from >= 128 ? 1.0 : (carried ? 0.7 : 0.35);
     for (int n : kChords[c].notes) pad(d.ch[kPads], n, at, gate, 1.0, width, rng);
-    if (lift)
-      for (int k = 2; k < 4; ++k) pad(d.ch[kPads], kChords[c].notes[k] + 12, at, gate, 0.7, width, rng);
+    if (open) pad(d.ch[kPads], kChords[c].notes[3] + 24, at, gate, 0.5, width, rng);
   }
   // Arpeggio: gated figures in bars 1-8, running sixteenths in bars 9-16, rising at the turn.
   Noise vel(0x41525047ull);  // "ARPG"
@@ -840,10 +934,18 @@ void harmony(Desk& d) {
     // Under the hook in bars 1-8, an octave up over the melody in bars 9-16.
     int midi = ch.notes[idx % 4] + 12 * (idx / 4 + (bar < 8 ? 0 : 1));
     double v = (k % 4 == 0 ? 1.0 : 0.75) * (0.94 + 0.06 * vel.unit());
-    double bright = bar < 8 ? 0.55 : 1.0;
+    // Bright and wide in the lift and on through bars 1-2.
+    bool carried = bar >= 8 || bar < 2;
+    double bright = carried ? 1.0 : 0.55;
     if (bar == 15 && k >= 8) v *= 0.8 + 0.05 * (k - 8);
-    pluck(d.ch[kArp], midi, swungAt(s), v * (bar < 8 ? 0.65 : 1.0),
-          (s % 2 ? 0.5 : -0.5) * (bar < 8 ? 0.5 : 1.4), bright);
+    pluck(d.ch[kArp], midi, swungAt(s), v * (carried ? 1.0 : 0.65),
+          (s % 2 ? 0.5 : -0.5) * (carried ? 1.4 : 0.5), bright);
+  }
+  // The keys answer from a little right of the middle, where the lead sings.
+  for (const Answer& a : kAnswers) {
+    int64_t at = stepAt(a.start);
+    bool lift = a.start >= 128;
+    keys(d.ch[kKeys], a.midi, at, stepAt(a.start + a.length) - at - 300, lift ? 0.9 : 1.0, lift ? 0.35 : 0.25);
   }
   lead(d.ch[kLead], kHook, static_cast<int>(sizeof kHook / sizeof kHook[0]));
   lead(d.ch[kLead], kMelody, static_cast<int>(sizeof kMelody / sizeof kMelody[0]));
@@ -1027,7 +1129,7 @@ int main(int argc, char** argv) {
   };
 
   std::vector<double> l(kLoop, 0.0), r(kLoop, 0.0);
-  const double drive = 1.01;
+  const double drive = 1.32;
   for (int s = 0; s < kStems; ++s)
     for (int i = 0; i < kLoop; ++i) {
       double g = fader(s, i) * drive;
