@@ -1347,13 +1347,29 @@ function carStreet() {
   soft.push(`<path d="${band(bx + 10, bx + 62, 0.05, 1.3)}" fill="#ffe8c8" opacity="0.26"/>`);
   sharp.push(`<path d="${band(bx + 14, bx + 58, 0.2, 1.05)}" fill="#fff0d8" opacity="0.3"/>`);
   drips.push(`<path d="${band(bx + 12, bx + 60, -1.3, 0)}" fill="url(#carDrip)" opacity="0.6"/>`, `<path d="${band(bx - 1, bx + 4, -1.4, 0)}" fill="url(#carDripPink)" opacity="0.7"/>`);
+  // Over each arch the wing curves hard, so there the street shrinks to a thin bright line
+  // between the crease and the lip, bending round with them.
+  const arc = (x0, x1, v0, v1) => {
+    const top = [], bot = [];
+    for (let x = x0; x <= x1 + 0.01; x += 2) { top.push(`${n(x)} ${n(creaseAt(x) + v0)}`); bot.push(`${n(x)} ${n(creaseAt(x) + v1)}`); }
+    return `M${top.join('L')}L${bot.reverse().join('L')}Z`;
+  };
+  const wings = [];
+  for (const w of wheels) {
+    const rows = [];
+    for (let x = w.x - 74; x <= w.x + 74; x += t.between(10, 22)) rows.push([x, n(t.chance(0.3) ? t.between(0.05, 0.15) : t.between(0.3, 0.65)), t.pick([...warm, '#ff6aa8'])]);
+    rows.push([w.x + 76, 0, '#ffb47a']);
+    rows[0][1] = 0;
+    const fade = strokeFade(rows);
+    wings.push(`${fade.def}<path d="${arc(w.x - 74, w.x + 76, 2.4, 5.6)}" fill="${fade.url}"/>`);
+  }
   // Street lamps behind us, high up: hard little glints right under the crease.
   for (const lx of [1168, 1396, 1606]) lamps.push(`<ellipse cx="${lx}" cy="${n(y(lx, 1.32))}" rx="${n(3.2 * tall(lx) + 1)}" ry="1.1"/>`);
   return `<linearGradient id="carDrip" x1="0" y1="0" x2="0" y2="1"><stop offset="0" stop-color="#ffc08a" stop-opacity="0.5"/><stop offset="1" stop-color="#ffc08a" stop-opacity="0"/></linearGradient>
     <linearGradient id="carDripPink" x1="0" y1="0" x2="0" y2="1"><stop offset="0" stop-color="#ff4f98" stop-opacity="0.6"/><stop offset="1" stop-color="#ff4f98" stop-opacity="0"/></linearGradient>
     <path d="${band(850, 1664, -0.15, 1.5)}" fill="#10051a" opacity="0.42" ${fx('blur2', 840, 700, 840, 160)}/>
     <g ${fx('blur4', 840, 700, 840, 160)}>${soft.join('')}</g>
-    <g ${fx('soft', 840, 700, 840, 160)}>${sharp.join('')}</g>
+    <g ${fx('soft', 840, 700, 840, 160)}>${sharp.join('')}${wings.join('')}</g>
     <g ${fx('blur2', 840, 700, 840, 160)}>${drips.join('')}</g>
     <g ${fx('glowS', 840, 700, 840, 160)}>${neon.join('')}</g>
     <g fill="#fff6ee" opacity="0.9" ${fx('glowS', 1040, 700, 520, 100)}>${lamps.join('')}</g>`;
@@ -1796,9 +1812,9 @@ function road() {
     <rect x="0" y="${n(KERB_FOOT)}" width="${W}" height="${n(H - KERB_FOOT)}" filter="url(#poolNoise)"/>
   </mask>
   <filter id="ripples" x="-100" y="${n(KERB_FOOT)}" width="${W + 200}" height="${n(H - KERB_FOOT)}" filterUnits="userSpaceOnUse">
-    <feTurbulence type="fractalNoise" baseFrequency="0.012 0.25" numOctaves="2" seed="29" result="waves"/>
-    <feDisplacementMap in="SourceGraphic" in2="waves" scale="6" xChannelSelector="R" yChannelSelector="G" result="torn"/>
-    <feGaussianBlur in="torn" stdDeviation="0.7 1.4"/>
+    <feTurbulence type="fractalNoise" baseFrequency="0.01 0.12" numOctaves="2" seed="29" result="waves"/>
+    <feDisplacementMap in="SourceGraphic" in2="waves" scale="4" xChannelSelector="R" yChannelSelector="G" result="torn"/>
+    <feGaussianBlur in="torn" stdDeviation="1 1.8"/>
   </filter>
   <g clip-path="url(#roadClip)">
   <g mask="url(#roadFade)">
