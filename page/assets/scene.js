@@ -172,8 +172,8 @@ function defs() {
   <!-- A street lamp's light on the paving: a pool round its foot, its glare drawn out towards
        us, and the warm light it throws sideways along the railing. -->
   <radialGradient id="lampPool" cx="0.5" cy="0.5" r="0.5">
-    <stop offset="0" stop-color="#ffd49a" stop-opacity="0.75"/>
-    <stop offset="0.35" stop-color="#ffb070" stop-opacity="0.35"/>
+    <stop offset="0" stop-color="#ffd49a" stop-opacity="0.9"/>
+    <stop offset="0.35" stop-color="#ffb070" stop-opacity="0.45"/>
     <stop offset="1" stop-color="#ff9a6b" stop-opacity="0"/>
   </radialGradient>
   <linearGradient id="lampGlare" x1="0" y1="0" x2="0" y2="1">
@@ -243,11 +243,11 @@ function defs() {
     <feDisplacementMap in="SourceGraphic" in2="grain" scale="16" xChannelSelector="R" yChannelSelector="G" result="smear"/>
     <feGaussianBlur in="smear" stdDeviation="2.5 9"/>
   </filter>
-  <!-- Where the road is wettest it mirrors fully, elsewhere about half as much. -->
+  <!-- Where the road is wettest it mirrors fully; where it has all but dried, hardly at all. -->
   <filter id="puddleNoise" x="0" y="0" width="${W}" height="${H}" filterUnits="userSpaceOnUse">
     <feTurbulence type="fractalNoise" baseFrequency="0.0025 0.02" numOctaves="3" seed="5"/>
-    <feColorMatrix type="matrix" values="2.6 0 0 0 -0.45  2.6 0 0 0 -0.45  2.6 0 0 0 -0.45  0 0 0 0 1"/>
-    <feComponentTransfer><feFuncR type="linear" slope="0.75" intercept="0.25"/><feFuncG type="linear" slope="0.75" intercept="0.25"/><feFuncB type="linear" slope="0.75" intercept="0.25"/></feComponentTransfer>
+    <feColorMatrix type="matrix" values="3.6 0 0 0 -1  3.6 0 0 0 -1  3.6 0 0 0 -1  0 0 0 0 1"/>
+    <feComponentTransfer><feFuncR type="linear" slope="0.86" intercept="0.14"/><feFuncG type="linear" slope="0.86" intercept="0.14"/><feFuncB type="linear" slope="0.86" intercept="0.14"/></feComponentTransfer>
   </filter>
   <mask id="puddles" maskUnits="userSpaceOnUse" x="0" y="0" width="${W}" height="${H}">
     <rect x="0" y="${n(KERB_FOOT)}" width="${W}" height="${n(H - KERB_FOOT)}" filter="url(#puddleNoise)"/>
@@ -1585,17 +1585,17 @@ function archLip(w) {
 }
 
 // The light along the roofline, tail to nose: a glint on the lip of the ducktail, little down the
-// fastback, strongest where the roof turns down into the windscreen, faint along the bonnet where
-// it dips and bright again on the crest of the front wing, then a warm touch of the headlight's
-// glow round the nose.
+// fastback but for the warm rim the street lamp behind it puts on the roof, strongest where the
+// roof turns down into the windscreen, faint along the bonnet where it dips and bright again on
+// the crest of the front wing, then a warm touch of the headlight's glow round the nose.
 const ROOF_LIGHT = [
   [834, 0.3, 0.2, '#ffd0b0'], [846, 0.9, 0.6, '#ffd8bc'], [884, 0.9, 0.5, '#ffd8c0'], [930, 1.4, 0.85, '#ffe4c8'],
   [982, 1.8, 1, '#fff2e0'], [1040, 1.0, 0.55, '#ffdcd0'], [1100, 0.55, 0.28, '#ffc4c8'], [1150, 0.5, 0.25, '#ffc0cc'],
-  [1205, 0.8, 0.5, '#ffd4e0'], [1268, 1.1, 0.75, '#ffe0ea'], [1312, 1.6, 0.95, '#fff0f2'], [1362, 1.2, 0.8, '#ffe0ea'],
-  [1430, 0.8, 0.48, '#ffc4d8'], [1500, 0.5, 0.26, '#ffa8c8'], [1560, 0.45, 0.24, '#ff9cc4'], [1604, 0.9, 0.55, '#ffc8c8'],
+  [1205, 0.8, 0.5, '#ffd4e0'], [1268, 1.1, 0.75, '#ffe0ea'], [1312, 1.6, 0.95, '#fff0f2'], [1362, 1.1, 0.7, '#ffe0ea'],
+  [1418, 1.4, 0.85, '#ffe6c4'], [1470, 0.7, 0.38, '#ffc4d0'], [1510, 0.5, 0.26, '#ffa8c8'], [1560, 0.45, 0.24, '#ff9cc4'], [1604, 0.9, 0.55, '#ffc8c8'],
   [1642, 1.4, 0.9, '#ffe0d0'], [1671, 0.6, 0.45, '#ffd0c0'],
 ];
-const ROOF_GLOW = [[834, 0.2, '#ff6aa0'], [982, 0.6, '#ff7a9c'], [1100, 0.18, '#ff6aa0'], [1312, 0.5, '#ff6aa0'], [1500, 0.15, '#ff6aa0'], [1642, 0.45, '#ff6aa0'], [1671, 0.3, '#ff6aa0']];
+const ROOF_GLOW = [[834, 0.2, '#ff6aa0'], [982, 0.6, '#ff7a9c'], [1100, 0.18, '#ff6aa0'], [1312, 0.5, '#ff6aa0'], [1418, 0.45, '#ffa07a'], [1500, 0.15, '#ff6aa0'], [1642, 0.45, '#ff8a8a'], [1671, 0.3, '#ff6aa0']];
 // The crease: a fine line of light on its upper edge where it lifts over each arch and faces
 // the sky, almost gone along the door; under it the lower face turns away into shade.
 const CREASE_LIGHT = [
