@@ -1,6 +1,6 @@
 // Writes scene.svg, the launcher's key art (a waterfront street at dusk with a sports car), and
-// scene-geometry.json beside it: where the car's wheels, its body, the hotel sign and the palms
-// and lamps lie.
+// scene-geometry.json beside it: where the car's wheels, its body, the hotel sign, the roofs'
+// edges and the palms and lamps lie.
 // Usage: node scene.js OUT.svg. Every varied detail (windows, palms, lights, ripples) comes from
 // seeded generators, so the same script always writes the same files.
 'use strict';
@@ -663,7 +663,6 @@ function building(b) {
   else parts.push(`<rect x="${n(x)}" y="${n(groundTop)}" width="${n(w)}" height="${n(base - groundTop)}" fill="#1c1128"/>`);
   parts.push(`<rect x="${n(x - 0.3 * k)}" y="${n(roof - 0.7 * k)}" width="${n(w + 0.6 * k)}" height="${n(0.7 * k)}" fill="${b.cornice || '#1a1026'}"/>`);
   if (b.led) parts.push(`<rect x="${n(x - 0.3 * k)}" y="${n(roof)}" width="${n(w + 0.6 * k)}" height="${n(Math.max(1.5, 0.1 * k))}" fill="${b.led}" ${fx('glow', x - 0.3 * k, roof, w + 0.6 * k, 2)}/>`);
-  if (b.roof) parts.push(b.roof(x, w, roof, k));
   if (b.extra) parts.push(b.extra({ x, w, roof, groundTop, base, k }));
   // The roof's edge against the sky: the cornice and any light strip along it, for the page tests.
   roofs.push({ name: b.name, x: x - 0.3 * k, y: roof - 0.7 * k, width: w + 0.6 * k, height: 0.7 * k + (b.led ? Math.max(1.5, 0.1 * k) : 0) });
@@ -726,7 +725,7 @@ function street() {
 // ring: the mean spacing of the leaf scars up the trunk, in metres; flare: how much wider the
 // foot is than the taper alone would make it.
 const SPECIES = {
-  fan: { trunk: [0.42, 0.3], flare: 0.55, ring: 0.13, fronds: [30, 36], leaf: 'fan', skirt: true },
+  fan: { trunk: [0.42, 0.3], flare: 0.55, ring: 0.13, fronds: [30, 36], leaf: 'fan' },
   coconut: { trunk: [0.34, 0.24], flare: 0.4, ring: 0.22, fronds: [15, 19], len: [4.2, 5.4], arch: [1.1, 0.25, -0.5, -1.2], leaf: 'pinnate', leaflet: 0.9, nuts: true },
   date: { trunk: [0.85, 0.7], flare: 0.2, ring: 0.2, scales: true, fronds: [30, 38], len: [3.6, 4.6], arch: [1.3, -0.3, 0.5, -0.9], leaf: 'pinnate', leaflet: 0.45, stiff: true },
 };
@@ -751,8 +750,7 @@ const uprights = [];
 // A palm's trunk along its curve: a column that tapers from a flared foot, swells and narrows a
 // little as the years went, lit on the side towards the sunset and dark on the other, with its
 // leaf scars in rings at uneven spacing, some deep and some faint, each running part of the way
-// round. Seen from below eye level... from above it, rather: the camera is lower than all of it,
-// so the front of each ring bows up a little.
+// round. The rings stand above the camera, so the front of each bows up a little.
 function trunk(p, sp, k, at) {
   const t = tools(`${p.name} trunk`);
   const N = 48, h = p.h;
