@@ -1,6 +1,6 @@
 // Writes scene.svg, the launcher's key art (a waterfront street at dusk with a sports car), and
-// scene-geometry.json beside it: where the car's wheels, its body, the hotel sign and the palms
-// and lamps lie.
+// scene-geometry.json beside it: where the car's wheels, its body, the hotel sign, the roofs'
+// edges and the palms and lamps lie.
 // Usage: node scene.js OUT.svg. Every varied detail (windows, palms, lights, ripples) comes from
 // seeded generators, so the same script always writes the same files.
 'use strict';
@@ -81,6 +81,8 @@ const FX = {
   glowS: { reach: 12, body: bloom(1.2, 4, 0.8) },
   glowWin: { reach: 6, body: bloom(0.7, 1.8, 0.4) },
   glow: { reach: 27, body: bloom(2.5, 9, 0.9) },
+  // Seen through tinted glass: softened, darkened and drawn towards the cabin's violet.
+  tinted: { reach: 4, body: '<feGaussianBlur stdDeviation="1.1"/><feColorMatrix type="matrix" values="0.5 0 0 0 0.02  0 0.36 0 0 0.01  0 0 0.5 0 0.04  0 0 0 1 0"/>' },
 };
 // A light and its glow: the shape, a tight halo and a wide one.
 function bloom(near, far, strength) {
@@ -167,6 +169,22 @@ function defs() {
     <stop offset="0.22" stop-color="#ffb56c" stop-opacity="0.4"/>
     <stop offset="1" stop-color="#ff8a6b" stop-opacity="0"/>
   </radialGradient>
+  <!-- A street lamp's light on the paving: a pool round its foot, its glare drawn out towards
+       us, and the warm light it throws sideways along the railing. -->
+  <radialGradient id="lampPool" cx="0.5" cy="0.5" r="0.5">
+    <stop offset="0" stop-color="#ffd49a" stop-opacity="0.9"/>
+    <stop offset="0.35" stop-color="#ffb070" stop-opacity="0.45"/>
+    <stop offset="1" stop-color="#ff9a6b" stop-opacity="0"/>
+  </radialGradient>
+  <linearGradient id="lampGlare" x1="0" y1="0" x2="0" y2="1">
+    <stop offset="0" stop-color="#ffe0b0" stop-opacity="0.7"/>
+    <stop offset="1" stop-color="#ffc890" stop-opacity="0.15"/>
+  </linearGradient>
+  <linearGradient id="lampRail" x1="0" y1="0" x2="1" y2="0">
+    <stop offset="0" stop-color="#ffc890" stop-opacity="0"/>
+    <stop offset="0.5" stop-color="#ffd8a8" stop-opacity="0.8"/>
+    <stop offset="1" stop-color="#ffc890" stop-opacity="0"/>
+  </linearGradient>
   <radialGradient id="pinkHalo" cx="0.5" cy="0.5" r="0.5">
     <stop offset="0" stop-color="#ff589d" stop-opacity="0.55"/>
     <stop offset="1" stop-color="#ff589d" stop-opacity="0"/>
@@ -225,11 +243,11 @@ function defs() {
     <feDisplacementMap in="SourceGraphic" in2="grain" scale="16" xChannelSelector="R" yChannelSelector="G" result="smear"/>
     <feGaussianBlur in="smear" stdDeviation="2.5 9"/>
   </filter>
-  <!-- Where the road is wettest it mirrors fully, elsewhere about half as much. -->
+  <!-- Where the road is wettest it mirrors fully; where it has all but dried, hardly at all. -->
   <filter id="puddleNoise" x="0" y="0" width="${W}" height="${H}" filterUnits="userSpaceOnUse">
     <feTurbulence type="fractalNoise" baseFrequency="0.0025 0.02" numOctaves="3" seed="5"/>
-    <feColorMatrix type="matrix" values="2.6 0 0 0 -0.45  2.6 0 0 0 -0.45  2.6 0 0 0 -0.45  0 0 0 0 1"/>
-    <feComponentTransfer><feFuncR type="linear" slope="0.75" intercept="0.25"/><feFuncG type="linear" slope="0.75" intercept="0.25"/><feFuncB type="linear" slope="0.75" intercept="0.25"/></feComponentTransfer>
+    <feColorMatrix type="matrix" values="3.6 0 0 0 -1  3.6 0 0 0 -1  3.6 0 0 0 -1  0 0 0 0 1"/>
+    <feComponentTransfer><feFuncR type="linear" slope="0.86" intercept="0.14"/><feFuncG type="linear" slope="0.86" intercept="0.14"/><feFuncB type="linear" slope="0.86" intercept="0.14"/></feComponentTransfer>
   </filter>
   <mask id="puddles" maskUnits="userSpaceOnUse" x="0" y="0" width="${W}" height="${H}">
     <rect x="0" y="${n(KERB_FOOT)}" width="${W}" height="${n(H - KERB_FOOT)}" filter="url(#puddleNoise)"/>
@@ -237,6 +255,7 @@ function defs() {
   <mask id="roadFade" maskUnits="userSpaceOnUse" x="0" y="0" width="${W}" height="${H}">
     <rect x="0" y="${n(KERB_FOOT)}" width="${W}" height="${n(H - KERB_FOOT)}" fill="url(#fadeDown)"/>
   </mask>
+  <clipPath id="kerbClip"><rect x="0" y="${n(KERB_TOP)}" width="${W}" height="${n(KERB_FOOT - KERB_TOP)}"/></clipPath>
   <clipPath id="roadClip"><rect x="0" y="${n(KERB_FOOT)}" width="${W}" height="${n(H - KERB_FOOT)}"/></clipPath>
   <clipPath id="waterClip"><rect x="0" y="${HORIZON}" width="${W}" height="${n(PROM_EDGE - HORIZON)}"/></clipPath>
 </defs>`);
@@ -565,6 +584,7 @@ function shopfront(x, w, base, k, kind, t) {
 // face away from the sunset: lit by the violet sky, warmed from below by the street, with the
 // corner nearest the sun catching its last light.
 const signs = {};
+const roofs = [];
 function building(b) {
   const t = tools(b.name);
   const k = kAt(b.d), base = yAt(b.d);
@@ -643,8 +663,9 @@ function building(b) {
   else parts.push(`<rect x="${n(x)}" y="${n(groundTop)}" width="${n(w)}" height="${n(base - groundTop)}" fill="#1c1128"/>`);
   parts.push(`<rect x="${n(x - 0.3 * k)}" y="${n(roof - 0.7 * k)}" width="${n(w + 0.6 * k)}" height="${n(0.7 * k)}" fill="${b.cornice || '#1a1026'}"/>`);
   if (b.led) parts.push(`<rect x="${n(x - 0.3 * k)}" y="${n(roof)}" width="${n(w + 0.6 * k)}" height="${n(Math.max(1.5, 0.1 * k))}" fill="${b.led}" ${fx('glow', x - 0.3 * k, roof, w + 0.6 * k, 2)}/>`);
-  if (b.roof) parts.push(b.roof(x, w, roof, k));
   if (b.extra) parts.push(b.extra({ x, w, roof, groundTop, base, k }));
+  // The roof's edge against the sky: the cornice and any light strip along it, for the page tests.
+  roofs.push({ name: b.name, x: x - 0.3 * k, y: roof - 0.7 * k, width: w + 0.6 * k, height: 0.7 * k + (b.led ? Math.max(1.5, 0.1 * k) : 0) });
   if (b.haze) parts.push(`<rect x="${n(x - 0.3 * k)}" y="${n(roof - 0.7 * k)}" width="${n(w + 0.6 * k)}" height="${n(base - roof + 0.7 * k)}" fill="#ff8aa0" opacity="${b.haze}"/>`);
   emit(`  <g id="${b.name}">\n    ${parts.join('\n    ')}\n  </g>`);
   return { x, w, base, roof, groundTop, k };
@@ -673,8 +694,6 @@ function hotelPylon({ x, w, k }) {
 
 function street() {
   emit(`<g id="quay" ${fx('soft', 0, 0, W, QUAY_Y + 30)}>`);
-  const hotelRoof = (x, w, roof, k) => `<path d="M${n(x + w * 0.66)} ${n(roof - 0.7 * k)}v${n(-2.4 * k)}h${n(w * 0.22)}v${n(2.4 * k)}Z" fill="#1e1230"/>` +
-    `<path d="M${n(x + w * 0.8)} ${n(roof - 3.1 * k)}v${n(-4.5 * k)}" stroke="#1e1230" stroke-width="1.4"/><circle cx="${n(x + w * 0.8)}" cy="${n(roof - 7.8 * k)}" r="1.8" fill="#ff4a5e" ${fx('glowS', x + w * 0.8 - 2, roof - 7.8 * k - 2, 4, 4)}/>`;
   const clubExtra = ({ x, w, roof, groundTop, k }) => {
     // Rounded corner nearest the sun, with a band of glass wrapped round it on each floor.
     const cw = 1.8 * k;
@@ -686,7 +705,7 @@ function street() {
   // Two ribbon windows per floor round the corner, one lit.
   const list = [
     { name: 'club', x: 846, w: 6.8, d: QUAY_D, floors: 3, floorH: 3.3, bay: 2.1, winW: 1.3, winH: 1.8, margin: 2.2, wall: ['#3a2040', '#4a2846', '#5c3246'], lit: 0.65, cool: 0.1, shop: 'cafe', eyebrows: true, trim: '#ffc0b0', extra: clubExtra, haze: 0.05 },
-    { name: 'hotel', x: 984, w: 16.4, d: QUAY_D, floors: 6, floorH: 3.3, bay: 1.9, winW: 1.2, winH: 1.8, wall: ['#2c1b42', '#36204c', '#4a2a4a'], lit: 0.55, cool: 0.12, flat: 2, shop: 'lobby', led: '#ff589d', roof: hotelRoof, eyebrows: true, trim: '#f0a8c8', extra: hotelPylon, skip: (c, f, cols) => c === cols - 1 && f < 5 },
+    { name: 'hotel', x: 984, w: 16.4, d: QUAY_D, floors: 8, floorH: 3.3, bay: 1.9, winW: 1.2, winH: 1.8, wall: ['#2c1b42', '#36204c', '#4a2a4a'], lit: 0.55, cool: 0.12, flat: 2, shop: 'lobby', eyebrows: true, trim: '#f0a8c8', extra: hotelPylon, darkAbove: 70, skip: (c, f, cols) => c === cols - 1 && f < 5 },
     { name: 'office', x: 1312, w: 11.6, d: 70, floors: 14, floorH: 3.6, bay: 1.5, winW: 1.5, winH: 3.4, wall: ['#1a1430', '#1e1634'], lit: 0.42, cool: 0.35, flat: 3, style: 'curtain', ground: 5, led: '#8fd0ff', darkAbove: 215 },
     { name: 'flats', x: 1520, w: 9.6, d: QUAY_D, floors: 9, floorH: 3.1, bay: 1.7, winW: 1.1, winH: 1.6, wall: ['#1e1230', '#2c1a38', '#3e2240'], lit: 0.5, cool: 0.18, shop: 'bar', balcony: true, pilasters: 2, darkAbove: 215 },
   ];
@@ -700,13 +719,15 @@ function street() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Palms: three kinds, each tree its own. A fan palm (tall, thin, a tight ball of fan leaves over
-// a skirt of dead ones), a coconut palm (curved trunk, long arching feathery fronds, nuts) and a
-// Canary date palm (thick trunk, a dense round crown of stiff arching fronds).
+// Palms: three kinds, each tree its own. A fan palm (tall and thin, a head of fan leaves on
+// stiff stalks over a skirt of dead ones), a coconut palm (curved trunk, long arching feathery
+// fronds, nuts) and a Canary date palm (thick trunk, a dense round crown of stiff arching fronds).
+// ring: the mean spacing of the leaf scars up the trunk, in metres; flare: how much wider the
+// foot is than the taper alone would make it.
 const SPECIES = {
-  fan: { trunk: [0.42, 0.3], fronds: [24, 30], leaf: 'fan', skirt: true },
-  coconut: { trunk: [0.34, 0.24], fronds: [15, 19], len: [4.2, 5.4], arch: [1.1, 0.25, -0.5, -1.2], leaf: 'pinnate', leaflet: 0.9, nuts: true },
-  date: { trunk: [0.85, 0.7], fronds: [30, 38], len: [3.6, 4.6], arch: [1.3, -0.3, 0.5, -0.9], leaf: 'pinnate', leaflet: 0.45, stiff: true },
+  fan: { trunk: [0.42, 0.3], flare: 0.55, ring: 0.13, fronds: [30, 36], leaf: 'fan' },
+  coconut: { trunk: [0.34, 0.24], flare: 0.4, ring: 0.22, fronds: [15, 19], len: [4.2, 5.4], arch: [1.1, 0.25, -0.5, -1.2], leaf: 'pinnate', leaflet: 0.9, nuts: true },
+  date: { trunk: [0.85, 0.7], flare: 0.2, ring: 0.2, scales: true, fronds: [30, 38], len: [3.6, 4.6], arch: [1.3, -0.3, 0.5, -0.9], leaf: 'pinnate', leaflet: 0.45, stiff: true },
 };
 // The smallest box round a set of points.
 function extent() {
@@ -716,9 +737,189 @@ function extent() {
     box: () => ({ x: x0, y: y0, width: x1 - x0, height: y1 - y0 }),
   };
 }
+// Colours: '#rrggbb' mixed towards another by f.
+function mix(a, b, f) {
+  const c = h => [1, 3, 5].map(i => parseInt(h.slice(i, i + 2), 16));
+  const [p, q] = [c(a), c(b)];
+  return '#' + p.map((v, i) => Math.round(v + (q[i] - v) * f).toString(16).padStart(2, '0')).join('');
+}
 // What stands up from the promenade and the quay (palms and lamps), as boxes in the picture, so
 // the page tests can keep them clear of the hero's heading and nickname field.
 const uprights = [];
+
+// A palm's trunk along its curve: a column that tapers from a flared foot, swells and narrows a
+// little as the years went, lit on the side towards the sunset and dark on the other, with its
+// leaf scars in rings at uneven spacing, some deep and some faint, each running part of the way
+// round. The rings stand above the camera, so the front of each bows up a little.
+function trunk(p, sp, k, at) {
+  const t = tools(`${p.name} trunk`);
+  const N = 48, h = p.h;
+  const t0 = sp.trunk[0] / 2 * k, t1 = sp.trunk[1] / 2 * k;
+  const ph = [t.between(0, 6), t.between(0, 6)];
+  const hw = s => (t0 + (t1 - t0) * Math.pow(s, 0.8)) * (1 + sp.flare * Math.exp(-s * h / 0.8)) *
+    (1 + 0.05 * Math.sin(s * h * 0.9 + ph[0]) + 0.03 * Math.sin(s * h * 2.3 + ph[1]));
+  // Each sample: the centre line, its width, and the unit vector across it (left to right).
+  const rows = [];
+  for (let i = 0; i <= N; i++) {
+    const s = i / N, q = at(s), a = at(Math.max(0, s - 0.01)), b = at(Math.min(1, s + 0.01));
+    const tx = b.x - a.x, ty = b.y - a.y, tl = Math.hypot(tx, ty) || 1;
+    rows.push({ s, x: q.x, y: q.y, w: hw(s), ax: -ty / tl, ay: tx / tl });
+  }
+  // ax, ay point across the trunk; make them point to the right.
+  for (const r of rows) if (r.ax < 0) { r.ax = -r.ax; r.ay = -r.ay; }
+  const across = (r, u) => [r.x + r.ax * r.w * (2 * u - 1), r.y + r.ay * r.w * (2 * u - 1)];
+  const band = (u0, u1) => {
+    const left = rows.map(r => across(r, u0)), right = rows.map(r => across(r, u1)).reverse();
+    return 'M' + left.concat(right).map(([x, y]) => `${n(x)} ${n(y)}`).join('L') + 'Z';
+  };
+  const rings = [], lips = [];
+  const minW = Math.max(0.45, 0.02 * k);
+  for (let z = t.between(0.1, 0.3); z < h * 0.985; z += sp.ring * t.between(0.35, 1.65) * (1 - 0.35 * z / h)) {
+    const s = z / h, i = Math.min(N - 1, Math.floor(s * N)), f = s * N - i;
+    const r0 = rows[i], r1 = rows[i + 1];
+    const r = { x: r0.x + (r1.x - r0.x) * f, y: r0.y + (r1.y - r0.y) * f, w: r0.w + (r1.w - r0.w) * f, ax: r0.ax, ay: r0.ay };
+    if (sp.scales) {
+      // The stubs of cut leaf bases: short scars staggered row on row into a diamond pattern.
+      const row = rings.length % 2;
+      for (let j = -1; j < 4; j++) {
+        const u0 = Math.max(0, (j + row * 0.5) / 3.2 + t.between(0, 0.06)), u1 = Math.min(1, u0 + t.between(0.18, 0.28));
+        if (u1 - u0 < 0.08) continue;
+        const [x0, y0] = across(r, u0), [x1, y1] = across(r, u1), [mx, my] = across(r, (u0 + u1) / 2);
+        rings.push(`<path d="M${n(x0)} ${n(y0)}L${n(mx)} ${n(my + minW * 1.6)}L${n(x1)} ${n(y1)}" stroke-width="${n(minW * t.between(0.9, 1.5))}" opacity="${n(t.between(0.35, 0.6))}"/>`);
+        if (u0 < 0.45 && t.chance(0.5)) lips.push(`M${n(x0)} ${n(y0 + minW * 1.2)}L${n(mx)} ${n(my + minW * 2.8)}`);
+      }
+      continue;
+    }
+    const deep = t.chance(0.35);
+    const u0 = t.between(0, deep ? 0.12 : 0.35), u1 = t.between(deep ? 0.85 : 0.55, 1);
+    const [x0, y0] = across(r, u0), [x1, y1] = across(r, u1);
+    const bow = r.w * t.between(0.1, 0.22);
+    const cx = (x0 + x1) / 2, cy = (y0 + y1) / 2 - 2 * bow * (1 - Math.abs(u0 + u1 - 1));
+    rings.push(`<path d="M${n(x0)} ${n(y0)}Q${n(cx)} ${n(cy)} ${n(x1)} ${n(y1)}" stroke-width="${n(minW * t.between(0.8, deep ? 2.4 : 1.4))}" opacity="${n(deep ? t.between(0.45, 0.7) : t.between(0.18, 0.4))}"/>`);
+    // The lower lip of a scar catches the light on the lit side.
+    if (u0 < 0.3 && t.chance(0.45)) {
+      const [lx1, ly1] = across(r, Math.min(u1, u0 + t.between(0.15, 0.35)));
+      lips.push(`M${n(x0)} ${n(y0 + minW * 1.3)}L${n(lx1)} ${n(ly1 + minW * 1.3 - bow)}`);
+    }
+  }
+  const top = rows[N];
+  const box = extent();
+  for (const r of rows) { box.add(r.x - r.w, r.y); box.add(r.x + r.w, r.y); }
+  const b = box.box();
+  return {
+    top, rows,
+    svg: `<path d="${band(0, 1)}" fill="${p.fill}"/>
+    <g ${fx('soft', b.x, b.y, b.width, b.height)}>
+      <path d="${band(0.02, 0.38)}" fill="${p.rim}" opacity="0.1"/><path d="${band(0.04, 0.16)}" fill="${p.rim}" opacity="0.08"/>
+      <path d="${band(0.62, 1)}" fill="#05020a" opacity="0.35"/>
+    </g>
+    <g stroke="#05020a" fill="none" stroke-linecap="round">${rings.join('')}</g>
+    ${lips.length ? `<path d="${lips.join('')}" stroke="${p.rim}" stroke-width="${n(minW)}" opacity="0.16" fill="none"/>` : ''}`,
+  };
+}
+
+// A fan palm's crown: fan leaves on stiff stalks all round the top of the trunk, the young ones
+// standing up, the grown ones spreading, the old ones hanging. Each blade is one fused piece near
+// its stalk, split further out into pointed segments whose tips droop, the older the more; a
+// blade turned edge-on to us looks narrow. The leaves at the back are a shade lighter with the
+// sky's haze, those in front darkest. Every leaf is a shape of its own, all wound alike.
+function fanCrown(p, t, k, topX, topY, crown) {
+  const leaves = [];
+  const count = Math.round(t.between(...SPECIES.fan.fronds));
+  const spacing = Math.max(2.7, 0.13 * k);              // between segment tips, in pixels
+  for (let i = 0; i < count; i++) {
+    const around = (i / count) * Math.PI * 2 + t.between(-0.25, 0.25);
+    const el = t.weighted([[0.16, t.between(0.75, 1.4)], [0.52, t.between(-0.2, 0.75)], [0.32, t.between(-1.05, -0.2)]]);
+    const age = (1.4 - el) / 2.65;                       // 0 the youngest, 1 the oldest
+    const side = Math.cos(around), depth = Math.sin(around);
+    let dx = Math.cos(el) * side, dy = -Math.sin(el);
+    const f = Math.hypot(dx, dy) || 1;
+    dx /= f; dy /= f;
+    const stalk = t.between(0.6, 1.15) * k * (0.35 + 0.65 * f) * (el > -0.2 && el < 0.75 ? 1.15 : 1);
+    const sag = age * age * 0.35 * stalk;
+    const hx = topX + dx * stalk + p.wind * k * 0.15, hy = topY + dy * stalk * 0.9 + sag;
+    // The blade goes on from the stalk, bowed down the more the older it is.
+    let bx = dx, by = dy + 0.25 + 0.9 * age * age;
+    const bl = Math.hypot(bx, by);
+    bx /= bl; by /= bl;
+    const axis = Math.atan2(by, bx);
+    const R = t.between(0.75, 1.05) * k * (0.6 + 0.4 * f);
+    const spread = t.between(1.1, 2.6) * (1 - 0.5 * Math.max(0, el - 0.75));
+    const S = Math.max(5, Math.min(26, Math.round(spread * R / spacing)));
+    const fused = t.between(0.55, 0.7);
+    const droop = (0.12 + 0.4 * age) * R;
+    const valley = [];
+    for (let j = 0; j <= S; j++) {
+      const a = axis + (j / S - 0.5) * spread + t.between(-0.3, 0.3) * spread / S;
+      const rv = R * fused * (j === 0 || j === S ? 0.75 : t.between(0.8, 1.2));
+      valley.push([hx + Math.cos(a) * rv, hy + Math.sin(a) * rv, a]);
+    }
+    let d = `M${n(hx)} ${n(hy)}L${n(valley[0][0])} ${n(valley[0][1])}`;
+    for (let j = 0; j < S; j++) {
+      const [lx, ly, la] = valley[j], [rx, ry, ra] = valley[j + 1];
+      const a = (la + ra) / 2;
+      const len = R * (t.chance(0.1) ? t.between(0.6, 0.8) : t.between(0.9, 1.06));
+      // Tips hang the more the further the segment points out sideways or down.
+      const fall = droop * (0.55 + 0.45 * Math.sin(a)) * t.between(0.8, 1.2);
+      const tx = hx + Math.cos(a) * len, ty = hy + Math.sin(a) * len + fall;
+      const mid = (u, b) => [hx + Math.cos(b) * R * u, hy + Math.sin(b) * R * u + fall * u * u * 0.5];
+      const [c0x, c0y] = mid(0.82, la * 0.55 + a * 0.45), [c1x, c1y] = mid(0.82, ra * 0.55 + a * 0.45);
+      d += `Q${n(c0x)} ${n(c0y)} ${n(tx)} ${n(ty)}Q${n(c1x)} ${n(c1y)} ${n(rx)} ${n(ry)}`;
+      crown.add(tx, ty);
+    }
+    leaves.push({ depth, d: d + 'Z', stalk: `M${n(topX)} ${n(topY)}Q${n(topX + dx * stalk * 0.5)} ${n(topY + dy * stalk * 0.45)} ${n(hx)} ${n(hy)}` });
+    crown.add(hx, hy);
+  }
+  leaves.sort((a, b) => b.depth - a.depth);             // the far side first
+  // The heart of the crown, where the stalks' broad bases crowd round the top of the trunk.
+  const boots = [];
+  for (let i = 0; i < 9; i++) {
+    const a = (i / 9) * Math.PI * 2 + t.between(-0.3, 0.3), r = t.between(0.35, 0.55) * k;
+    const ex = topX + Math.cos(a) * r, ey = topY + Math.sin(a) * r * 0.8;
+    const w = 0.16 * k;
+    boots.push(`M${n(topX - Math.sin(a) * w)} ${n(topY + Math.cos(a) * w)}L${n(ex)} ${n(ey)}L${n(topX + Math.sin(a) * w)} ${n(topY - Math.cos(a) * w)}Z`);
+  }
+  const back = mix(p.fill, '#6a3a7a', 0.04), front = mix(p.fill, '#05020a', 0.2);
+  const sw = n(Math.max(0.7, 0.05 * k));
+  const far = leaves.filter(l => l.depth > 0), near = leaves.filter(l => l.depth <= 0);
+  const draw = list => list.map(l => {
+    const c = l.depth > 0.35 ? back : l.depth < -0.35 ? front : p.fill;
+    return `<path d="${l.stalk}" stroke="${c}" stroke-width="${sw}" fill="none"/><path d="${l.d}" fill="${c}"/>`;
+  }).join('');
+  return draw(far) + `<path d="${boots.join('')}" fill="${p.fill}"/>` + draw(near);
+}
+
+// A fan palm's skirt: its dead leaves folded down against the trunk under the crown, a shaggy
+// column of hanging strands, ragged along its foot.
+function fanSkirt(p, t, k, top, crown) {
+  const len = t.between(2.2, 3.2) * k, half = t.between(0.32, 0.42) * k;
+  const strands = Math.max(10, Math.round(2 * half / Math.max(1.6, 0.09 * k)));
+  const tips = [];
+  for (let j = 0; j <= strands; j++) {
+    const u = j / strands, x = top.x + (2 * u - 1) * half * (1 - 0.15 * Math.sin(u * Math.PI));
+    tips.push([x + t.between(-0.3, 0.3) * half / strands * 4, top.y + len * (0.7 + 0.3 * Math.sin(u * Math.PI)) * t.between(0.8, 1.12)]);
+  }
+  let d = `M${n(top.x - half * 0.9)} ${n(top.y - 0.2 * k)}`;
+  for (let j = 0; j < tips.length; j++) {
+    const [x, y] = tips[j];
+    d += `L${n(x)} ${n(y)}`;
+    if (j < tips.length - 1) d += `L${n((x + tips[j + 1][0]) / 2)} ${n(y - t.between(0.15, 0.4) * k)}`;
+    crown.add(x, y);
+  }
+  d += `L${n(top.x + half * 0.9)} ${n(top.y - 0.2 * k)}Z`;
+  // Strands: the folds of the dead blades, some in shade, some catching the sky.
+  const dark = [], light = [];
+  for (let j = 0; j < strands * 1.6; j++) {
+    const u = t.r(), x = top.x + (2 * u - 1) * half * 0.92;
+    const y0 = top.y + t.between(0, 0.5) * len, y1 = y0 + t.between(0.25, 0.6) * len;
+    (t.chance(u < 0.45 ? 0.45 : 0.15) ? light : dark).push(`M${n(x)} ${n(y0)}L${n(x + t.between(-0.4, 0.4) * k * 0.1)} ${n(Math.min(y1, top.y + len * 0.95))}`);
+  }
+  const sw = n(Math.max(0.5, 0.03 * k));
+  return `<path d="${d}" fill="${mix(p.fill, '#2a1420', 0.12)}"/>
+    <path d="${dark.join('')}" stroke="#05020a" stroke-width="${sw}" opacity="0.35" fill="none"/>
+    <path d="${light.join('')}" stroke="${p.rim}" stroke-width="${sw}" opacity="0.1" fill="none"/>`;
+}
+
 function palm(p) {
   const t = tools(p.name);
   const sp = SPECIES[p.kind];
@@ -727,150 +928,104 @@ function palm(p) {
   const topX = p.x + lean, topY = base - h;
   const bend = p.bend * k;                              // how far the trunk bows out mid-way
   const cx = p.x + lean * 0.45 + bend, cy = base - h * 0.52;
-  const t0 = sp.trunk[0] / 2 * k, t1 = sp.trunk[1] / 2 * k;
+  const t1 = sp.trunk[1] / 2 * k;
   const at = (s) => ({
     x: (1 - s) * (1 - s) * p.x + 2 * (1 - s) * s * cx + s * s * topX,
     y: (1 - s) * (1 - s) * base + 2 * (1 - s) * s * cy + s * s * topY,
   });
-  const trunk = `M${n(p.x - t0 * 1.25)} ${n(base)}Q${n(cx - t0)} ${n(cy)} ${n(topX - t1)} ${n(topY)}` +
-    `L${n(topX + t1)} ${n(topY)}Q${n(cx + t0)} ${n(cy)} ${n(p.x + t0 * 1.25)} ${n(base)}Z`;
-  const rings = [];
-  const ringStep = (p.kind === 'date' ? 0.22 : 0.14) * k / h;
-  for (let s = 0.03; s < 0.97; s += ringStep * t.between(0.7, 1.3)) {
-    const q = at(s), hw = t0 + (t1 - t0) * s;
-    rings.push(`M${n(q.x - hw)} ${n(q.y)}l${n(hw * 2)} ${n(-hw * (p.kind === 'date' ? 0.45 : 0.2))}`);
-  }
-  const spines = [], leaves = [], fans = [], ribs = [], dead = [], rachis = [];
+  const stem = trunk(p, sp, k, at);
+  const leaves = [], rachis = [];
   const crown = extent();
   crown.add(topX - t1 * 2.2, topY - t1 * 1.5);
   crown.add(topX + t1 * 2.2, topY + t1 * 1.7);
-  const sw = Math.max(0.8, (sp.leaf === 'fan' ? 0.06 : 0.07) * k);
+  const sw = Math.max(0.8, 0.07 * k);
   const count = Math.round(t.between(...sp.fronds));
   const wind = p.wind;                                  // sea breeze from the left, in m of tip offset
-  const angles = [];
-  if (sp.leaf !== 'fan') {
+  let head = '', skirt = '';
+  if (sp.leaf === 'fan') {
+    skirt = fanSkirt(p, t, k, { x: topX, y: topY }, crown);
+    head = fanCrown(p, t, k, topX, topY, crown);
+  } else {
+    const angles = [];
     for (let i = 0, a = t.between(0, Math.PI * 2); i < count; i++, a += (Math.PI * 2 / count) * t.between(0.35, 1.65)) angles.push(a);
-  }
-  for (let i = 0; i < count; i++) {
-    if (sp.leaf === 'fan') {
-      // Fan leaves sit round a ball: young ones stand up, old ones hang. Each is a short
-      // petiole and a pleated blade with torn, drooping tips. Seen from the side, those towards
-      // and away from us are narrow.
-      const around = (i / count) * Math.PI * 2 + t.between(-0.2, 0.2);
-      const side = Math.cos(around), depth = Math.sin(around);
-      const el = t.between(-1.1, 1.35);
-      const dirx = Math.cos(el) * side, diry = -Math.sin(el);
-      const reach = t.between(0.7, 1.1) * k;
-      const ex = topX + dirx * reach + wind * k * 0.2, ey = topY + diry * reach * 0.85;
-      spines.push(`M${n(topX)} ${n(topY)}L${n(ex)} ${n(ey)}`);
-      const a = Math.atan2(diry, dirx) + (el < 0 ? 0.25 * Math.sign(dirx || 1) : 0);
-      const r = t.between(0.85, 1.25) * k, pleats = 13, spread = t.between(1.6, 2.2) * (0.55 + 0.45 * Math.abs(depth));
-      let d = `M${n(ex)} ${n(ey)}`;
-      for (let j = 0; j <= pleats; j++) {
-        const b2 = a + (j / pleats - 0.5) * spread;
-        const rr = r * (j % 2 ? 0.84 : 1) * t.between(0.92, 1.06);
-        const tipX = ex + Math.cos(b2) * rr, tipY = ey + Math.sin(b2) * rr + rr * 0.22;
-        d += `L${n(tipX)} ${n(tipY)}`;
-        crown.add(tipX, tipY);
-        if (j % 2 === 0) ribs.push(`M${n(tipX)} ${n(tipY)}l${n(Math.cos(b2) * 0.12 * k)} ${n(0.35 * k)}`);
+    for (let i = 0; i < count; i++) {
+      // Pinnate fronds, each its own. A frond leaves the crown at its own elevation (young ones
+      // high, old ones low) and bends under its weight more and more towards its tip, so it arches
+      // up and over and its tip falls away; old fronds are longer and bend further, a few are torn
+      // short, and fronds turned towards or away from us are foreshortened. Its leaflets leave the
+      // midrib angled forward, longest at mid-length and tapering to the tip, and droop as they go.
+      const a = angles[i], aside = Math.cos(a), adepth = Math.sin(a);
+      const age = t.r(), torn = t.chance(0.12);
+      const dir = aside >= 0 ? 1 : -1, across = 0.3 + 0.7 * Math.abs(aside);
+      const L = t.between(...sp.len) * k * t.between(0.6, 1.08) * (0.72 + 0.38 * age) * (torn ? 0.55 : 1);
+      // Its direction at the crown and at the tip, in radians above the level: every frond arches
+      // over, the young ones late and high, the old ones soon after leaving the crown.
+      const [rise0, rise1, tip0, tip1] = sp.arch;
+      const rise = rise0 + (rise1 - rise0) * age + t.between(-0.15, 0.15);
+      const bend = rise - (tip0 + (tip1 - tip0) * age + t.between(-0.2, 0.2));
+      const steps = 22, seg = L / steps;
+      const pts = [[topX, topY]];
+      for (let j = 1; j <= steps; j++) {
+        const u = j / steps, ang = rise - bend * Math.pow(u, 1.7);
+        const [px, py] = pts[j - 1];
+        // The breeze carries each step a little further downwind, more towards the tip.
+        pts.push([px + dir * Math.cos(ang) * seg * across + wind * k * 0.9 * u / steps, py - Math.sin(ang) * seg]);
       }
-      fans.push(d + 'Z');
-      continue;
-    }
-    // Pinnate fronds, each its own. A frond leaves the crown at its own elevation (young ones
-    // high, old ones low) and bends under its weight more and more towards its tip, so it arches
-    // up and over and its tip falls away; old fronds are longer and bend further, a few are torn
-    // short, and fronds turned towards or away from us are foreshortened. Its leaflets leave the
-    // midrib angled forward, longest at mid-length and tapering to the tip, and droop as they go.
-    const a = angles[i], aside = Math.cos(a), adepth = Math.sin(a);
-    const age = t.r(), torn = t.chance(0.12);
-    const dir = aside >= 0 ? 1 : -1, across = 0.3 + 0.7 * Math.abs(aside);
-    const L = t.between(...sp.len) * k * t.between(0.6, 1.08) * (0.72 + 0.38 * age) * (torn ? 0.55 : 1);
-    // Its direction at the crown and at the tip, in radians above the level: every frond arches
-    // over, the young ones late and high, the old ones soon after leaving the crown.
-    const [rise0, rise1, tip0, tip1] = sp.arch;
-    const rise = rise0 + (rise1 - rise0) * age + t.between(-0.15, 0.15);
-    const bend = rise - (tip0 + (tip1 - tip0) * age + t.between(-0.2, 0.2));
-    const steps = 22, seg = L / steps;
-    const pts = [[topX, topY]];
-    for (let j = 1; j <= steps; j++) {
-      const u = j / steps, ang = rise - bend * Math.pow(u, 1.7);
-      const [px, py] = pts[j - 1];
-      // The breeze carries each step a little further downwind, more towards the tip.
-      pts.push([px + dir * Math.cos(ang) * seg * across + wind * k * 0.9 * u / steps, py - Math.sin(ang) * seg]);
-    }
-    // Fronds on the far side of the crown sit a little lower as they reach out.
-    if (adepth > 0) for (const q of pts) q[1] += 0.06 * Math.abs(q[0] - topX);
-    // The midrib: a tapering band along the points.
-    const half = j => sw * (1 - 0.75 * j / steps) * 0.75;
-    const left = [], right = [];
-    for (let j = 0; j <= steps; j++) {
-      const [px, py] = pts[j], [qx, qy] = pts[Math.min(steps, j + 1)], [ox, oy] = pts[Math.max(0, j - 1)];
-      const tx = qx - ox, ty = qy - oy, tl = Math.hypot(tx, ty) || 1;
-      left.push(`${n(px - ty / tl * half(j))} ${n(py + tx / tl * half(j))}`);
-      right.push(`${n(px + ty / tl * half(j))} ${n(py - tx / tl * half(j))}`);
-    }
-    rachis.push(`M${left.join('L')}L${right.reverse().join('L')}Z`);
-    for (const [px, py] of pts) crown.add(px, py);
-    const leafLen = sp.leaflet * k * t.between(0.8, 1.2), sag = (sp.stiff ? 0.12 : 0.22) * t.between(0.7, 1.3);
-    const last = torn ? steps - 2 : steps;
-    for (let j = 3; j <= last; j++) {
-      if (t.chance(0.08)) continue;                      // a gap where leaflets have torn away
-      const u = j / steps;
-      const [px, py] = pts[j], [ox, oy] = pts[j - 1];
-      const tl = Math.hypot(px - ox, py - oy) || 1, tx = (px - ox) / tl, ty = (py - oy) / tl;
-      const len = leafLen * Math.pow(Math.sin(Math.PI * Math.min(1, 0.12 + u * 0.95)), 0.6) * (1 - 0.35 * u) * t.between(0.75, 1.2);
-      for (const side of [1, -1]) {
-        // Forward along the midrib and out to one side; the far row is foreshortened when the
-        // frond points at us or away.
-        const spread = t.between(0.45, 0.75) * (1 - 0.35 * u) * (side > 0 ? 1 : 0.85);
-        const ca = Math.cos(spread), sa = Math.sin(spread) * side * dir;
-        let vx = tx * ca - ty * sa, vy = tx * sa + ty * ca;
-        if (side < 0) { vx *= 0.85; vy *= 0.85 * (0.5 + 0.5 * Math.abs(aside)); }
-        const l = len * (side < 0 ? 0.85 : 1);
-        const cx = px + vx * l * 0.55, cy = py + vy * l * 0.55;
-        const ex = px + vx * l, ey = py + vy * l + sag * l * (side > 0 ? 1 : 1.8);
-        leaves.push(`M${n(px)} ${n(py)}Q${n(cx)} ${n(cy)} ${n(ex)} ${n(ey)}`);
-        crown.add(ex, ey);
+      // Fronds on the far side of the crown sit a little lower as they reach out.
+      if (adepth > 0) for (const q of pts) q[1] += 0.06 * Math.abs(q[0] - topX);
+      // The midrib: a tapering band along the points.
+      const half = j => sw * (1 - 0.75 * j / steps) * 0.75;
+      const left = [], right = [];
+      for (let j = 0; j <= steps; j++) {
+        const [px, py] = pts[j], [qx, qy] = pts[Math.min(steps, j + 1)], [ox, oy] = pts[Math.max(0, j - 1)];
+        const tx = qx - ox, ty = qy - oy, tl = Math.hypot(tx, ty) || 1;
+        left.push(`${n(px - ty / tl * half(j))} ${n(py + tx / tl * half(j))}`);
+        right.push(`${n(px + ty / tl * half(j))} ${n(py - tx / tl * half(j))}`);
+      }
+      rachis.push(`M${left.join('L')}L${right.reverse().join('L')}Z`);
+      for (const [px, py] of pts) crown.add(px, py);
+      const leafLen = sp.leaflet * k * t.between(0.8, 1.2), sag = (sp.stiff ? 0.12 : 0.22) * t.between(0.7, 1.3);
+      const last = torn ? steps - 2 : steps;
+      for (let j = 3; j <= last; j++) {
+        if (t.chance(0.08)) continue;                      // a gap where leaflets have torn away
+        const u = j / steps;
+        const [px, py] = pts[j], [ox, oy] = pts[j - 1];
+        const tl = Math.hypot(px - ox, py - oy) || 1, tx = (px - ox) / tl, ty = (py - oy) / tl;
+        const len = leafLen * Math.pow(Math.sin(Math.PI * Math.min(1, 0.12 + u * 0.95)), 0.6) * (1 - 0.35 * u) * t.between(0.75, 1.2);
+        for (const side of [1, -1]) {
+          // Forward along the midrib and out to one side; the far row is foreshortened when the
+          // frond points at us or away.
+          const spread = t.between(0.45, 0.75) * (1 - 0.35 * u) * (side > 0 ? 1 : 0.85);
+          const ca = Math.cos(spread), sa = Math.sin(spread) * side * dir;
+          let vx = tx * ca - ty * sa, vy = tx * sa + ty * ca;
+          if (side < 0) { vx *= 0.85; vy *= 0.85 * (0.5 + 0.5 * Math.abs(aside)); }
+          const l = len * (side < 0 ? 0.85 : 1);
+          const cx = px + vx * l * 0.55, cy = py + vy * l * 0.55;
+          const ex = px + vx * l, ey = py + vy * l + sag * l * (side > 0 ? 1 : 1.8);
+          leaves.push(`M${n(px)} ${n(py)}Q${n(cx)} ${n(cy)} ${n(ex)} ${n(ey)}`);
+          crown.add(ex, ey);
+        }
       }
     }
-  }
-  if (sp.skirt) {
-    // Dead fronds hang against the trunk under the crown: a ragged skirt, fullest at the top.
-    const sk = t.between(1.6, 2.6) * k, sw = t.between(0.32, 0.42) * k;
-    let d = `M${n(topX - sw)} ${n(topY + 0.3 * k)}`;
-    const strands = 9;
-    for (let j = 0; j <= strands; j++) {
-      const u = j / strands, along = sk * (0.75 + 0.25 * Math.sin(u * Math.PI)) * t.between(0.85, 1.1);
-      d += `L${n(topX + (u - 0.5) * sw * (1.1 - 0.3 * Math.sin(u * Math.PI)))} ${n(topY + along)}`;
-    }
-    dead.push(`${d}L${n(topX + sw)} ${n(topY + 0.3 * k)}Z`);
-    crown.add(topX, topY + sk * 1.1);
   }
   const nuts = [];
   if (sp.nuts) for (let i = 0; i < 5; i++) nuts.push(`<circle cx="${n(topX + t.between(-0.35, 0.35) * k)}" cy="${n(topY + t.between(0.15, 0.5) * k)}" r="${n(0.13 * k)}"/>`);
   // The trunk as a stack of boxes along its curve, which a leaning trunk's one box would overstate.
   for (let i = 0; i < 8; i++) {
     const piece = extent();
-    for (const s of [i / 8, (i + 1) / 8]) {
-      const q = at(s), hw = (t0 * 1.25 + (t1 - t0 * 1.25) * s);
-      piece.add(q.x - hw, q.y);
-      piece.add(q.x + hw, q.y);
+    for (const r of stem.rows.slice(i * 6, i * 6 + 7)) {
+      piece.add(r.x - r.w, r.y);
+      piece.add(r.x + r.w, r.y);
     }
     uprights.push({ name: `${p.name} trunk`, ...piece.box() });
   }
   uprights.push({ name: `${p.name} crown`, ...crown.box() });
-  const fill = p.fill, rim = p.rim;
+  const fill = p.fill;
   return `  <g id="${p.name}">
-    <path d="${trunk}" fill="${fill}"/>
-    <path d="${rings.join('')}" stroke="${rim}" stroke-width="${n(Math.max(0.5, 0.025 * k))}" opacity="0.16"/>
-    ${dead.length ? `<path d="${dead.join('')}" fill="${fill}"/><path d="${dead.join('')}" fill="#a0605a" opacity="0.18"/>` : ''}
-    <g stroke="${fill}" fill="none" stroke-linecap="round">
-      ${spines.length ? `<path d="${spines.join('')}" stroke-width="${n(sw * 1.2)}"/>` : ''}
-      ${leaves.length ? `<path d="${leaves.join('')}" stroke-width="${n(sw * (sp.leaf === 'fan' ? 0.75 : 0.62))}"/>` : ''}
-      ${fans.length ? `<path d="${fans.join('')}" fill="${fill}" stroke-width="${n(Math.max(0.6, 0.04 * k))}"/>` : ''}
-    </g>
-    ${ribs.length ? `<path d="${ribs.join('')}" stroke="${fill}" stroke-width="${n(Math.max(0.5, 0.03 * k))}" fill="none"/>` : ''}
+    ${stem.svg}
+    ${skirt}
+    ${head}
+    ${leaves.length ? `<path d="${leaves.join('')}" stroke="${fill}" fill="none" stroke-linecap="round" stroke-width="${n(sw * 0.62)}"/>` : ''}
     ${rachis.length ? `<path d="${rachis.join('')}" fill="${fill}"/>` : ''}
     <g fill="${fill}">${nuts.join('')}<ellipse cx="${n(topX)}" cy="${n(topY + 0.1 * k)}" rx="${n(t1 * 2.2)}" ry="${n(t1 * 1.6)}"/></g>
   </g>`;
@@ -906,17 +1061,33 @@ function lamp(x, d, hgt, id) {
 
 function promenade() {
   const k = kAt(RAIL_D);
+  const rail = z => yAt(RAIL_D, KERB_Z + z);
   emit(`<g id="promenade">
   <rect x="0" y="${n(PROM_EDGE)}" width="${W}" height="${n(KERB_TOP - PROM_EDGE)}" fill="url(#pavement)"/>`);
-  // The railing: posts every 1.6 m, a handrail and two rails, on the bay wall's coping.
-  const posts = [];
-  const rail = z => yAt(RAIL_D, KERB_Z + z);
-  for (let x = 8; x < W; x += 1.6 * k) posts.push(`M${n(x)} ${n(PROM_EDGE)}V${n(rail(1.05))}`);
-  emit(`  <rect x="0" y="${n(PROM_EDGE - 0.25 * k)}" width="${W}" height="${n(0.25 * k)}" fill="#2a1a3a"/>
-  <path d="${posts.join('')}" stroke="#1c1030" stroke-width="${n(0.08 * k)}"/>
-  <path d="M0 ${n(rail(1.05))}H${W}" stroke="#1c1030" stroke-width="${n(0.07 * k)}"/>
-  <path d="M0 ${n(rail(0.7))}H${W}M0 ${n(rail(0.35))}H${W}" stroke="#1c1030" stroke-width="${n(0.035 * k)}"/>
-  <path d="M0 ${n(rail(1.05) - 1)}H${W}" stroke="#ffb89a" stroke-width="0.7" opacity="0.5"/>`);
+  // The wet paving mirrors what stands over it, turned over about its far edge: the railing's
+  // posts and rails against the glow off the water, the shop fronts across it and the sunset,
+  // smeared towards us by its grain and brightest where the water lies in its hollows.
+  emit(`  <filter id="wetPave" x="0" y="${n(PROM_EDGE)}" width="${W}" height="${n(KERB_TOP - PROM_EDGE)}" filterUnits="userSpaceOnUse">
+    <feTurbulence type="fractalNoise" baseFrequency="0.05 0.5" numOctaves="2" seed="17" result="grain"/>
+    <feDisplacementMap in="SourceGraphic" in2="grain" scale="5" xChannelSelector="R" yChannelSelector="G" result="smear"/>
+    <feGaussianBlur in="smear" stdDeviation="0.8 1.6"/>
+  </filter>
+  <filter id="paveNoise" x="0" y="${n(PROM_EDGE)}" width="${W}" height="${n(KERB_TOP - PROM_EDGE)}" filterUnits="userSpaceOnUse">
+    <feTurbulence type="fractalNoise" baseFrequency="0.006 0.08" numOctaves="2" seed="23"/>
+    <feColorMatrix type="matrix" values="0 0 0 0 1  0 0 0 0 1  0 0 0 0 1  2.2 0 0 0 -0.55"/>
+  </filter>
+  <mask id="paveWet" maskUnits="userSpaceOnUse" x="0" y="${n(PROM_EDGE)}" width="${W}" height="${n(KERB_TOP - PROM_EDGE)}">
+    <rect x="0" y="${n(PROM_EDGE)}" width="${W}" height="${n(KERB_TOP - PROM_EDGE)}" fill="#fff" opacity="0.45"/>
+    <rect x="0" y="${n(PROM_EDGE)}" width="${W}" height="${n(KERB_TOP - PROM_EDGE)}" filter="url(#paveNoise)"/>
+  </mask>
+  <clipPath id="paveClip"><rect x="0" y="${n(PROM_EDGE)}" width="${W}" height="${n(KERB_TOP - PROM_EDGE)}"/></clipPath>
+  <g clip-path="url(#paveClip)" mask="url(#paveWet)">
+    <g filter="url(#wetPave)" opacity="0.42">
+      <use href="#far-world" transform="translate(0 ${n(2 * PROM_EDGE)}) scale(1 -1)"/>
+      <use href="#railing" transform="translate(0 ${n(2 * PROM_EDGE)}) scale(1 -1)"/>
+      <use href="#palms-near" transform="translate(0 ${n(2 * PROM_EDGE)}) scale(1 -1)"/>
+    </g>
+  </g>`);
   // Paving: joints along the promenade close up with distance; those across it run to the
   // vanishing point straight ahead.
   const joints = [];
@@ -926,28 +1097,53 @@ function promenade() {
     joints.push(`M${n(xa)} ${n(KERB_TOP)}L${n(xb)} ${n(PROM_EDGE)}`);
   }
   emit(`  <path d="${joints.join('')}" stroke="#160c20" stroke-width="0.8" opacity="0.35"/>`);
+  // The railing: posts every 1.6 m, a handrail and two rails, on the bay wall's coping.
+  const posts = [];
+  for (let x = 8; x < W; x += 1.6 * k) posts.push(`M${n(x)} ${n(PROM_EDGE)}V${n(rail(1.05))}`);
+  emit(`  <g id="railing">
+  <rect x="0" y="${n(PROM_EDGE - 0.25 * k)}" width="${W}" height="${n(0.25 * k)}" fill="#2a1a3a"/>
+  <path d="${posts.join('')}" stroke="#1c1030" stroke-width="${n(0.08 * k)}"/>
+  <path d="M0 ${n(rail(1.05))}H${W}" stroke="#1c1030" stroke-width="${n(0.07 * k)}"/>
+  <path d="M0 ${n(rail(0.7))}H${W}M0 ${n(rail(0.35))}H${W}" stroke="#1c1030" stroke-width="${n(0.035 * k)}"/>
+  <path d="M0 ${n(rail(1.05) - 1)}H${W}" stroke="#ffb89a" stroke-width="0.7" opacity="0.5"/>
+  </g>`);
   emit('</g>');
   emit('<g id="lamps">');
   // Only on the right, behind the car: the picture's left, under the hero, stays quiet.
   for (const [i, x] of [1330, 1540].entries()) emit(lamp(x, RAIL_D - 0.6, 5.2, `lamp-${i}`));
-  // Under each lamp a pool of light on the wet paving, and the lamp itself mirrored in it.
-  const pools = [];
+  // What each lamp lights: a pool on the wet paving round its foot, squeezed flat by the low
+  // view, with the lamp's glare drawn out across it towards us; the posts, the rails and the
+  // coping beside it, lit on the side that faces it; and the kerb's face in front.
+  const pools = [], glare = [], lit = [];
   for (const l of lamps) {
-    const pk = kAt(l.d);
-    pools.push(`<ellipse cx="${n(l.x)}" cy="${n(yAt(l.d - 2.2, KERB_Z))}" rx="${n(3.2 * pk)}" ry="${n(yAt(l.d - 4.4, KERB_Z) - yAt(l.d, KERB_Z))}" fill="#ffb878" opacity="0.3"/>`);
-    pools.push(`<rect x="${n(l.x - 0.25 * pk)}" y="${n(PROM_EDGE + 2)}" width="${n(0.5 * pk)}" height="${n(KERB_TOP - PROM_EDGE - 4)}" fill="#ffd0a0" opacity="0.35"/>`);
+    const pk = kAt(l.d), foot = yAt(l.d, KERB_Z);
+    pools.push(`<ellipse cx="${n(l.x)}" cy="${n(foot + 1.5)}" rx="${n(4.2 * pk)}" ry="${n(yAt(l.d - 3.5, KERB_Z) - foot)}" fill="url(#lampPool)"/>`);
+    glare.push(`<path d="M${n(l.x - 0.35 * pk)} ${n(foot)}L${n(l.x + 0.35 * pk)} ${n(foot)}L${n(l.x + 0.6 * pk)} ${n(KERB_TOP)}L${n(l.x - 0.6 * pk)} ${n(KERB_TOP)}Z" fill="url(#lampGlare)"/>`);
+    for (let x = 8; x < W; x += 1.6 * k) {
+      const off = (x - l.x) / (3.6 * pk);
+      if (Math.abs(off) > 1) continue;
+      const side = x < l.x ? 0.04 * k : -0.04 * k;   // the face towards the lamp
+      lit.push(`<path d="M${n(x + side)} ${n(PROM_EDGE - 0.5)}V${n(rail(1.05) + 1)}" stroke="#ffc890" stroke-width="${n(0.03 * k)}" opacity="${n(0.45 * (1 - off * off))}"/>`);
+    }
+    lit.push(`<path d="M${n(l.x - 3.6 * pk)} ${n(rail(1.05) - 0.6)}H${n(l.x + 3.6 * pk)}M${n(l.x - 3 * pk)} ${n(rail(0.7))}H${n(l.x + 3 * pk)}M${n(l.x - 2.6 * pk)} ${n(rail(0.35))}H${n(l.x + 2.6 * pk)}" stroke="url(#lampRail)" stroke-width="${n(0.03 * k)}"/>`);
+    lit.push(`<rect x="${n(l.x - 3.2 * pk)}" y="${n(PROM_EDGE - 0.25 * k)}" width="${n(6.4 * pk)}" height="${n(0.25 * k)}" fill="url(#lampRail)" opacity="0.6"/>`);
   }
-  emit(`  <g ${fx('blur4', 0, PROM_EDGE - 20, W, KERB_TOP - PROM_EDGE + 40)}>${pools.join('')}</g>`);
+  emit(`  <g ${fx('blur2', 0, PROM_EDGE - 20, W, KERB_TOP - PROM_EDGE + 40)}>${pools.join('')}${glare.join('')}</g>
+  <g ${fx('soft', 0, rail(1.05) - 4, W, PROM_EDGE - rail(1.05) + 8)}>${lit.join('')}</g>`);
   emit('</g>');
   emit('<g id="palms-near">');
   for (const p of PALMS) if (p.d <= RAIL_D) emit(palm(p));
   emit('</g>');
-  // The kerb: its face catching the street light.
+  // The kerb: its face catching the street light, brighter in front of each lamp.
   const stones = [];
   for (let x = 40; x < W; x += kAt(KERB_D)) stones.push(`M${n(x)} ${n(KERB_TOP)}V${n(KERB_FOOT)}`);
-  emit(`<rect x="0" y="${n(KERB_TOP)}" width="${W}" height="${n(KERB_FOOT - KERB_TOP)}" fill="#3c2640"/>
+  const kerbLit = lamps.map(l => `<ellipse cx="${n(l.x)}" cy="${n(KERB_TOP + 3)}" rx="${n(5 * kAt(l.d))}" ry="${n(KERB_FOOT - KERB_TOP)}" fill="#ffb070" opacity="0.25"/>`);
+  emit(`<g id="kerb">
+<rect x="0" y="${n(KERB_TOP)}" width="${W}" height="${n(KERB_FOOT - KERB_TOP)}" fill="#3c2640"/>
+<g clip-path="url(#kerbClip)"><g ${fx('blur4', 0, KERB_TOP, W, KERB_FOOT - KERB_TOP)}>${kerbLit.join('')}</g></g>
 <path d="${stones.join('')}" stroke="#1e1226" stroke-width="1.2" opacity="0.6"/>
-<path d="M0 ${n(KERB_TOP)}H${W}" stroke="#ffb48e" stroke-width="1" opacity="0.45"/>`);
+<path d="M0 ${n(KERB_TOP)}H${W}" stroke="#ffb48e" stroke-width="1" opacity="0.45"/>
+</g>`);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -959,6 +1155,8 @@ const carX = x => CAR_NOSE + (x - CAR_X0) * CAR_SCALE;
 const carY = y => GROUND + (y - CAR_GROUND) * CAR_SCALE;
 const fix3 = v => (Math.round(v * 1000) / 1000).toString();
 const CAR_MOVE = `translate(${fix3(carX(0))} ${fix3(carY(0))}) scale(${fix3(CAR_SCALE)})`;
+// From the car's coordinates back to the picture's, to show what lies behind it.
+const CAR_UNMOVE = `scale(${fix3(1 / CAR_SCALE)}) translate(${fix3(-carX(0))} ${fix3(-carY(0))})`;
 const TYRE = 68, WHEEL_Y = CAR_GROUND - TYRE;
 const ARCH = 79;                                    // the wheel arches leave a dark well round each tyre
 const SILL = 860;                                   // the body's lower edge between the arches
@@ -1018,6 +1216,163 @@ const stripeLine = 'M' + stripe.map(([x, y]) => `${x} ${n(y)}`).join('L');
 // Everything above the crease, which mirrors the sky; below it the flank mirrors the street.
 const aboveCrease = `M780 ${n(stripe[0][1])}${stripeLine.replace('M', 'L')}L1690 ${n(stripe[stripe.length - 1][1])}V600H780Z`;
 
+// Points along a path of absolute M, L and C commands, a few units apart.
+function pathPoints(d, step = 3) {
+  const tok = d.match(/[MLC]|-?[\d.]+/g);
+  const pts = [];
+  let i = 0, cmd = 'M', x = 0, y = 0;
+  const num = () => parseFloat(tok[i++]);
+  while (i < tok.length) {
+    if (/[MLC]/.test(tok[i])) cmd = tok[i++];
+    if (cmd === 'C') {
+      const c = [num(), num(), num(), num(), num(), num()];
+      const m = Math.max(2, Math.ceil((Math.hypot(c[0] - x, c[1] - y) + Math.hypot(c[2] - c[0], c[3] - c[1]) + Math.hypot(c[4] - c[2], c[5] - c[3])) / step));
+      for (let j = 1; j <= m; j++) {
+        const t = j / m, u = 1 - t;
+        pts.push([u * u * u * x + 3 * u * u * t * c[0] + 3 * u * t * t * c[2] + t * t * t * c[4], u * u * u * y + 3 * u * u * t * c[1] + 3 * u * t * t * c[3] + t * t * t * c[5]]);
+      }
+      [x, y] = [c[4], c[5]];
+    } else {
+      const nx = num(), ny = num();
+      if (cmd === 'L') {
+        const m = Math.max(1, Math.ceil(Math.hypot(nx - x, ny - y) / step));
+        for (let j = 1; j <= m; j++) pts.push([x + (nx - x) * j / m, y + (ny - y) * j / m]);
+      } else pts.push([nx, ny]);
+      [x, y] = [nx, ny];
+    }
+  }
+  return pts;
+}
+// Linear interpolation in a table of [x, value...] rows sorted by x.
+function lerpTable(rows, x, col) {
+  if (x <= rows[0][0]) return rows[0][col];
+  for (let i = 1; i < rows.length; i++) {
+    if (x <= rows[i][0]) {
+      const f = (x - rows[i - 1][0]) / (rows[i][0] - rows[i - 1][0]);
+      return rows[i - 1][col] + (rows[i][col] - rows[i - 1][col]) * f;
+    }
+  }
+  return rows[rows.length - 1][col];
+}
+// A line of light along points, as gloss paint shows one where a surface turns towards the sky:
+// a band whose width and strength change along its length. `rows` are [x, width, opacity,
+// colour] keyed by x; `inset` moves the band that far off the points to their left (inwards for
+// an outline drawn nose to tail underneath, or tail to nose on top).
+let gleams = 0;
+function gleam(pts, rows, inset = 0) {
+  const id = `gleam${gleams++}`;
+  const off = pts.map(([x, y], i) => {
+    const [ax, ay] = pts[Math.max(0, i - 1)], [bx, by] = pts[Math.min(pts.length - 1, i + 1)];
+    const l = Math.hypot(bx - ax, by - ay) || 1;
+    return [x, y, (by - ay) / l, -(bx - ax) / l];
+  });
+  const side = (sgn) => off.map(([x, y, nx, ny]) => {
+    const w = lerpTable(rows, x, 1) / 2;
+    return `${n(x + nx * (inset + sgn * w))} ${n(y + ny * (inset + sgn * w))}`;
+  });
+  const x0 = rows[0][0], x1 = rows[rows.length - 1][0];
+  const stops = rows.map(([x, , o, c]) => `<stop offset="${n((x - x0) / (x1 - x0) * 1000) / 1000}" stop-color="${c}" stop-opacity="${o}"/>`).join('');
+  return `<linearGradient id="${id}" x1="${x0}" y1="0" x2="${x1}" y2="0" gradientUnits="userSpaceOnUse">${stops}</linearGradient>` +
+    `<path d="M${side(1).join('L')}L${side(-1).reverse().join('L')}Z" fill="url(#${id})"/>`;
+}
+// The same kind of table as a gradient along x for a stroke (a glow along a line, whose width
+// stays the same but whose strength changes).
+function strokeFade(rows) {
+  const id = `gleam${gleams++}`;
+  const x0 = rows[0][0], x1 = rows[rows.length - 1][0];
+  const stops = rows.map(([x, o, c]) => `<stop offset="${n((x - x0) / (x1 - x0) * 1000) / 1000}" stop-color="${c}" stop-opacity="${o}"/>`).join('');
+  return { def: `<linearGradient id="${id}" x1="${x0}" y1="0" x2="${x1}" y2="0" gradientUnits="userSpaceOnUse">${stops}</linearGradient>`, url: `url(#${id})` };
+}
+// The crease's height at x.
+const creaseAt = x => {
+  const i = Math.max(0, Math.min(stripe.length - 2, Math.floor((x - stripe[0][0]) / 4)));
+  const [ax, ay] = stripe[i], [bx, by] = stripe[i + 1];
+  return ay + (by - ay) * Math.max(0, Math.min(1, (x - ax) / (bx - ax)));
+};
+
+// The street behind us, as the flank mirrors it. Gloss paint on a convex side is a curved
+// mirror: along the line where the side stands upright (a little under the crease, lifting with
+// the haunch over the rear arch) it shows what is at our eye level; above that line, squeezed the
+// more the closer to the crease, the lit shop fronts, their neon and a hotel's blade sign; under
+// it the wet road between, with the lights drawn down in it. It is squeezed most where the body
+// curves hardest, over the arches and round the nose and tail, and tallest on the flat door.
+// Everything comes back darkened by the paint's own colour and softened by its gloss.
+function carStreet() {
+  const t = tools('car street');
+  const baseLine = x => 806 + (x - 850) * (752 - 806) / (1664 - 850);
+  const eye = x => 0.55 * creaseAt(x) + 0.45 * baseLine(x) + 6 + 20 * tall(x);
+  // How tall the reflection is at x: tallest on the flat of the door.
+  const tall = x => 0.45 + 0.55 * Math.exp(-(((x - 1250) / 190) ** 2)) + 0.15 * Math.exp(-(((x - 1500) / 60) ** 2));
+  const y = (x, v) => {
+    // v: height in the street behind us, 0 at our eye level, 1 the top of the shop fronts.
+    const h = eye(x), c = creaseAt(x) + 1;
+    return v >= 0 ? h - (h - c) * Math.min(1, (1 - Math.exp(-1.2 * v)) / (1 - Math.exp(-1.2 * 1.45))) : h - v * 24 * tall(x);
+  };
+  const band = (x0, x1, v0, v1) => {
+    const top = [], bot = [];
+    const step = Math.max(1, Math.min(5, (x1 - x0) / 2));
+    for (let x = x0; x <= x1 + 0.01; x += step) {
+      top.push(`${n(x)} ${n(y(x, v1))}`);
+      bot.push(`${n(x)} ${n(y(x, v0))}`);
+    }
+    return `M${top.join('L')}L${bot.reverse().join('L')}Z`;
+  };
+  const soft = [], sharp = [], drips = [], neon = [], lamps = [];
+  const warm = ['#ffb47a', '#ffc890', '#ff9a70', '#ffd8a8', '#ffa888'];
+  for (let x = 860 + t.between(0, 20); x < 1660;) {
+    const w = t.between(40, 120), x1 = Math.min(1664, x + w);
+    const kind = t.weighted([[0.5, 'shop'], [0.2, 'dark'], [0.3, 'neon']]);
+    if (kind !== 'dark') {
+      const c = t.pick(warm), top = t.between(0.75, 1.15);
+      soft.push(`<path d="${band(x, x1, 0.1, top)}" fill="${c}" opacity="${n(t.between(0.3, 0.45))}"/>`);
+      // The brightest panes of glass in it.
+      for (let px = x + t.between(2, 10); px < x1 - 8; px += t.between(10, 26)) {
+        const pw = t.between(5, 16);
+        if (t.chance(0.55)) sharp.push(`<path d="${band(px, Math.min(x1 - 2, px + pw), 0.25, top * t.between(0.6, 0.9))}" fill="${c}" opacity="${n(t.between(0.35, 0.6))}"/>`);
+      }
+      drips.push(`<path d="${band(x + 4, x1 - 4, -1.2, 0)}" fill="url(#carDrip)" opacity="${n(t.between(0.35, 0.6))}"/>`);
+      if (kind === 'neon') {
+        const nc = t.pick(['#ff4f98', '#ff4f98', '#66e6ff', '#ff7ab8']), nv = top + t.between(0.08, 0.2);
+        neon.push(`<path d="${band(x + 4, x1 - 4, nv, nv + 0.12)}" fill="${nc}" opacity="0.85"/>`);
+      }
+    }
+    x = x1 + t.between(4, 14);
+  }
+  // A hotel's blade sign in pink neon on the door, and a tall lit lobby beside it.
+  const bx = 1262;
+  for (let i = 0; i < 5; i++) neon.push(`<path d="${band(bx, bx + 3.6, 0.12 + i * 0.25, 0.3 + i * 0.25)}" fill="#ff5aa0" opacity="0.9"/>`);
+  neon.push(`<path d="${band(bx - 1.8, bx + 5.4, -0.1, 1.4)}" fill="#ff4f98" opacity="0.3"/>`);
+  soft.push(`<path d="${band(bx + 10, bx + 62, 0.05, 1.3)}" fill="#ffe8c8" opacity="0.26"/>`);
+  sharp.push(`<path d="${band(bx + 14, bx + 58, 0.2, 1.05)}" fill="#fff0d8" opacity="0.3"/>`);
+  drips.push(`<path d="${band(bx + 12, bx + 60, -1.3, 0)}" fill="url(#carDrip)" opacity="0.6"/>`, `<path d="${band(bx - 1, bx + 4, -1.4, 0)}" fill="url(#carDripPink)" opacity="0.7"/>`);
+  // Over each arch the wing curves hard, so there the street shrinks to a thin bright line
+  // between the crease and the lip, bending round with them.
+  const arc = (x0, x1, v0, v1) => {
+    const top = [], bot = [];
+    for (let x = x0; x <= x1 + 0.01; x += 2) { top.push(`${n(x)} ${n(creaseAt(x) + v0)}`); bot.push(`${n(x)} ${n(creaseAt(x) + v1)}`); }
+    return `M${top.join('L')}L${bot.reverse().join('L')}Z`;
+  };
+  const wings = [];
+  for (const w of wheels) {
+    const rows = [];
+    for (let x = w.x - 74; x <= w.x + 74; x += t.between(10, 22)) rows.push([x, n(t.chance(0.3) ? t.between(0.05, 0.15) : t.between(0.3, 0.65)), t.pick([...warm, '#ff6aa8'])]);
+    rows.push([w.x + 76, 0, '#ffb47a']);
+    rows[0][1] = 0;
+    const fade = strokeFade(rows);
+    wings.push(`${fade.def}<path d="${arc(w.x - 74, w.x + 76, 2.4, 5.6)}" fill="${fade.url}"/>`);
+  }
+  // Street lamps behind us, high up: hard little glints right under the crease.
+  for (const lx of [1168, 1396, 1606]) lamps.push(`<ellipse cx="${lx}" cy="${n(y(lx, 1.32))}" rx="${n(3.2 * tall(lx) + 1)}" ry="1.1"/>`);
+  return `<linearGradient id="carDrip" x1="0" y1="0" x2="0" y2="1"><stop offset="0" stop-color="#ffc08a" stop-opacity="0.5"/><stop offset="1" stop-color="#ffc08a" stop-opacity="0"/></linearGradient>
+    <linearGradient id="carDripPink" x1="0" y1="0" x2="0" y2="1"><stop offset="0" stop-color="#ff4f98" stop-opacity="0.6"/><stop offset="1" stop-color="#ff4f98" stop-opacity="0"/></linearGradient>
+    <path d="${band(850, 1664, -0.15, 1.5)}" fill="#10051a" opacity="0.42" ${fx('blur2', 840, 700, 840, 160)}/>
+    <g ${fx('blur4', 840, 700, 840, 160)}>${soft.join('')}</g>
+    <g ${fx('soft', 840, 700, 840, 160)}>${sharp.join('')}${wings.join('')}</g>
+    <g ${fx('blur2', 840, 700, 840, 160)}>${drips.join('')}</g>
+    <g ${fx('glowS', 840, 700, 840, 160)}>${neon.join('')}</g>
+    <g fill="#fff6ee" opacity="0.9" ${fx('glowS', 1040, 700, 520, 100)}>${lamps.join('')}</g>`;
+}
+
 function carDefs() {
   emit(`<defs>
   <clipPath id="carClip"><path d="${bodyPath}"/></clipPath>
@@ -1044,22 +1399,22 @@ function carDefs() {
     <stop offset="0.55" stop-color="#0b0611" stop-opacity="0.16"/>
     <stop offset="1" stop-color="#0b0611" stop-opacity="0.42"/>
   </linearGradient>
+  <!-- The sky mirrored in the side glass: strong along its top, gone by its middle. -->
   <linearGradient id="carGlass" x1="0" y1="664" x2="0" y2="742" gradientUnits="userSpaceOnUse">
-    <stop offset="0" stop-color="#ffa9a8"/>
-    <stop offset="0.28" stop-color="#c34788"/>
-    <stop offset="0.62" stop-color="#3a1648"/>
-    <stop offset="1" stop-color="#140a1e"/>
+    <stop offset="0" stop-color="#ffa9a8" stop-opacity="0.9"/>
+    <stop offset="0.25" stop-color="#c34788" stop-opacity="0.55"/>
+    <stop offset="0.6" stop-color="#3a1648" stop-opacity="0.1"/>
+    <stop offset="1" stop-color="#140a1e" stop-opacity="0"/>
   </linearGradient>
   <linearGradient id="glassStreak" x1="0" y1="0" x2="1" y2="0">
     <stop offset="0" stop-color="#fff" stop-opacity="0"/>
     <stop offset="0.5" stop-color="#ffe2ec" stop-opacity="0.45"/>
     <stop offset="1" stop-color="#fff" stop-opacity="0"/>
   </linearGradient>
-  <!-- The arch's lip catches the sky along its crown and fades into the flank at its feet. -->
-  <linearGradient id="lipLight" x1="0" y1="${WHEEL_Y - ARCH}" x2="0" y2="${SILL}" gradientUnits="userSpaceOnUse">
-    <stop offset="0" stop-color="#ffc2a8" stop-opacity="0.95"/>
-    <stop offset="0.45" stop-color="#ff8fae" stop-opacity="0.5"/>
-    <stop offset="1" stop-color="#ff8fae" stop-opacity="0"/>
+  <!-- The door's shut line catches a little light only just under the glass. -->
+  <linearGradient id="shutLight" x1="0" y1="741" x2="0" y2="808" gradientUnits="userSpaceOnUse">
+    <stop offset="0" stop-color="#ff9fb0" stop-opacity="0.45"/>
+    <stop offset="1" stop-color="#ff9fb0" stop-opacity="0"/>
   </linearGradient>
   <!-- The arch shades the top of the tyre that sits in it. -->
   <linearGradient id="archShade" x1="0" y1="0" x2="0" y2="1">
@@ -1210,73 +1565,126 @@ function wheel(w) {
 function archWell(w) {
   return `<circle cx="${w.x}" cy="${WHEEL_Y}" r="${ARCH}" fill="url(#well)"/>`;
 }
+// The rolled lip of a wing round its arch, and the light along it: the front lip catches the
+// sunset where it faces forward and up, the rear one along its crown, each fading into the flank
+// at its feet.
+const LIP_LIGHT = {
+  front: [[931, 0.1, 0, '#ff8fae'], [945, 0.7, 0.45, '#ffc2a8'], [968, 1.7, 0.95, '#ffe6d0'], [1000, 1.3, 0.75, '#ffd6c4'], [1035, 0.7, 0.4, '#ffa8bc'], [1070, 0.35, 0.18, '#ff8fae'], [1089, 0.1, 0, '#ff8fae']],
+  rear: [[1421, 0.1, 0, '#ff8fae'], [1440, 0.4, 0.2, '#ff9fb8'], [1472, 0.8, 0.5, '#ffc0c0'], [1508, 1.4, 0.9, '#ffdcd0'], [1542, 1.1, 0.65, '#ffcfc4'], [1566, 0.4, 0.22, '#ffa8b8'], [1579, 0.1, 0, '#ff8fae']],
+};
 function archLip(w) {
   const [a, b] = archEnds(w);
   const lip = r => { const dx = Math.sqrt(r * r - (SILL - WHEEL_Y) ** 2); return `M${n(w.x - dx)} ${SILL}A${r} ${r} 0 1 1 ${n(w.x + dx)} ${SILL}`; };
+  const foot = Math.asin((SILL - WHEEL_Y) / (ARCH + 2.6)), arc = [];
+  for (let th = Math.PI - foot; th <= 2 * Math.PI + foot + 1e-6; th += (Math.PI + 2 * foot) / 80) arc.push([w.x + Math.cos(th) * (ARCH + 2.6), WHEEL_Y + Math.sin(th) * (ARCH + 2.6)]);
   return `  <path d="${lip(ARCH + 2)}" stroke="#1a0c22" stroke-width="5" fill="none"/>
-  <path d="${lip(ARCH + 2.6)}" stroke="url(#lipLight)" stroke-width="2.4" fill="none"/>
+  ${gleam(arc, LIP_LIGHT[w.name], 0.2)}
   <path d="M${n(a)} ${SILL}A${ARCH} ${ARCH} 0 1 1 ${n(b)} ${SILL}" stroke="#030105" stroke-width="1.4" fill="none"/>`;
 }
+
+// The light along the roofline, tail to nose: a glint on the lip of the ducktail, little down the
+// fastback but for the warm rim the street lamp behind it puts on the roof, strongest where the
+// roof turns down into the windscreen, faint along the bonnet where it dips and bright again on
+// the crest of the front wing, then a warm touch of the headlight's glow round the nose.
+const ROOF_LIGHT = [
+  [834, 0.3, 0.2, '#ffd0b0'], [846, 0.9, 0.6, '#ffd8bc'], [884, 0.9, 0.5, '#ffd8c0'], [930, 1.4, 0.85, '#ffe4c8'],
+  [982, 1.8, 1, '#fff2e0'], [1040, 1.0, 0.55, '#ffdcd0'], [1100, 0.55, 0.28, '#ffc4c8'], [1150, 0.5, 0.25, '#ffc0cc'],
+  [1205, 0.8, 0.5, '#ffd4e0'], [1268, 1.1, 0.75, '#ffe0ea'], [1312, 1.6, 0.95, '#fff0f2'], [1362, 1.1, 0.7, '#ffe0ea'],
+  [1418, 1.4, 0.85, '#ffe6c4'], [1470, 0.7, 0.38, '#ffc4d0'], [1510, 0.5, 0.26, '#ffa8c8'], [1560, 0.45, 0.24, '#ff9cc4'], [1604, 0.9, 0.55, '#ffc8c8'],
+  [1642, 1.4, 0.9, '#ffe0d0'], [1671, 0.6, 0.45, '#ffd0c0'],
+];
+const ROOF_GLOW = [[834, 0.2, '#ff6aa0'], [982, 0.6, '#ff7a9c'], [1100, 0.18, '#ff6aa0'], [1312, 0.5, '#ff6aa0'], [1418, 0.45, '#ffa07a'], [1500, 0.15, '#ff6aa0'], [1642, 0.45, '#ff8a8a'], [1671, 0.3, '#ff6aa0']];
+// The crease: a fine line of light on its upper edge where it lifts over each arch and faces
+// the sky, almost gone along the door; under it the lower face turns away into shade.
+const CREASE_LIGHT = [
+  [868, 0.2, 0.15, '#ffc9a8'], [905, 0.6, 0.45, '#ffd4b4'], [958, 1.2, 0.85, '#ffe2c8'], [1008, 1.4, 0.95, '#fff0e0'],
+  [1060, 1.0, 0.7, '#ffd8c4'], [1112, 0.45, 0.3, '#ffc0b8'], [1200, 0.3, 0.18, '#ffb0c0'], [1300, 0.35, 0.22, '#ffb4c4'],
+  [1385, 0.8, 0.5, '#ffc8c8'], [1445, 1.3, 0.9, '#ffe0d8'], [1505, 1.1, 0.75, '#ffd0d0'], [1570, 0.55, 0.35, '#ffb0c8'],
+  [1620, 0.3, 0.2, '#ff9cc0'], [1660, 0.15, 0.05, '#ff9cc0'],
+];
+const CREASE_SHADE = [[868, 0.1, '#07030c'], [960, 0.45, '#07030c'], [1100, 0.3, '#07030c'], [1250, 0.18, '#07030c'], [1440, 0.5, '#07030c'], [1600, 0.3, '#07030c'], [1660, 0.1, '#07030c']];
+// The sunset on the shoulder, brightest over the haunch and the front wing.
+const SHOULDER_GLOW = [[868, 0.3, '#ff9c8c'], [1000, 0.55, '#ffa08c'], [1200, 0.32, '#ff9c8c'], [1460, 0.6, '#ffa090'], [1660, 0.3, '#ff9c8c']];
+// The sill's upper edge and the lit road's band along the lower flank.
+const SILL_LIGHT = [[846, 0.45, '#ffb0a0'], [1000, 0.25, '#ffb0a0'], [1200, 0.4, '#ffb8a8'], [1400, 0.15, '#ffb0a0'], [1660, 0.3, '#ffb0a0']];
 
 function car() {
   carDefs();
   const lowerLit = fx('blur4', 830, 780, 840, 90);
+  const sillLight = strokeFade(SILL_LIGHT), shoulder = strokeFade(SHOULDER_GLOW), creaseShade = strokeFade(CREASE_SHADE), roofGlow = strokeFade(ROOF_GLOW);
+  // The sill's top edge, lit most behind the front wheel; the glass frame's drip rail, bright
+  // where the roof turns down; the belt line under the glass, bright along the door only.
+  const skirtEdge = strokeFade([[1094, 0.6, '#ffb4a4'], [1200, 0.45, '#ffb4a4'], [1330, 0.2, '#ffb4a4'], [1416, 0.08, '#ffb4a4']]);
+  const dripRail = strokeFade([[1176, 0.15, '#ffb6c0'], [1250, 0.35, '#ffc0c8'], [1320, 0.65, '#ffd8dc'], [1410, 0.4, '#ffc0c8'], [1500, 0.1, '#ffb6c0']]);
+  const beltLine = strokeFade([[1176, 0.3, '#ffc8b0'], [1240, 0.7, '#ffdcc4'], [1330, 0.5, '#ffc8b0'], [1420, 0.2, '#ffc8b0'], [1500, 0.08, '#ffc8b0']]);
   emit(`<g id="car" transform="${CAR_MOVE}">
   <!-- The shade under the car, where the road sees only its underside; mirrored with the rest. -->
   <path d="M850 858H1650L1656 ${CAR_GROUND}H842Z" fill="#050209" opacity="0.9" ${fx('blur2', 842, 858, 814, 30)}/>
   <!-- Wheel wells, and the wheels sitting in them. -->
   ${wheels.map(archWell).join('\n  ')}
 ${wheels.map(wheel).join('\n')}
-  <!-- Paint. Below the crease the flank mirrors the street and the shop lights across it. -->
+  <!-- Paint. Below the crease the flank mirrors the street behind us and the lit wet road. -->
   <path d="${bodyPath}" fill="url(#carLower)"/>
   <g clip-path="url(#carClip)">
-    <ellipse cx="1290" cy="818" rx="130" ry="9" fill="#ff589d" opacity="0.3" ${lowerLit}/>
-    <ellipse cx="1090" cy="832" rx="80" ry="7" fill="#ffb06b" opacity="0.3" ${lowerLit}/>
-    <ellipse cx="1560" cy="800" rx="40" ry="7" fill="#b77bff" opacity="0.28" ${lowerLit}/>
     <ellipse cx="1260" cy="846" rx="170" ry="5" fill="#ffa07a" opacity="0.3" ${lowerLit}/>
-    <path d="M846 850H1660" stroke="#ffb0a0" stroke-width="3" opacity="0.4" ${fx('blur2', 846, 846, 814, 8)}/>
-    <path d="${bodyPath}" transform="translate(0 -1.2)" fill="none" stroke="#ffb8a8" stroke-width="1.2" opacity="0.35"/>
+    <ellipse cx="1090" cy="838" rx="80" ry="5" fill="#ffb06b" opacity="0.22" ${lowerLit}/>
+    ${sillLight.def}<path d="M846 850H1660" stroke="${sillLight.url}" stroke-width="3" ${fx('blur2', 846, 846, 814, 8)}/>
     <!-- Above the crease the paint mirrors the sky: violet on the roof, the sunset on the shoulder. -->
     <g clip-path="url(#creaseClip)">
       <rect x="820" y="640" width="860" height="180" fill="url(#carSky)"/>
-      <path d="${stripeLine}" transform="translate(0 -6)" stroke="#ff9c8c" stroke-width="14" fill="none" opacity="0.5" ${fx('blur4', 868, 700, 792, 110)}/>
-      <ellipse cx="1548" cy="708" rx="74" ry="9" fill="#ffd4bc" opacity="0.35" ${fx('blur4', 1474, 699, 148, 18)}/>
+      ${shoulder.def}<path d="${stripeLine}" transform="translate(0 -6)" stroke="${shoulder.url}" stroke-width="14" fill="none" ${fx('blur4', 868, 700, 792, 110)}/>
+      <ellipse cx="1548" cy="708" rx="74" ry="9" fill="#ffd4bc" opacity="0.3" ${fx('blur4', 1474, 699, 148, 18)}/>
       <ellipse cx="1000" cy="719" rx="84" ry="6" fill="#ffd4bc" opacity="0.4" ${fx('blur4', 916, 713, 168, 12)}/>
-      <ellipse cx="1110" cy="731" rx="60" ry="4" fill="#ffe0cc" opacity="0.3" ${fx('blur2', 1050, 727, 120, 8)}/>
+      <ellipse cx="1110" cy="731" rx="60" ry="4" fill="#ffe0cc" opacity="0.25" ${fx('blur2', 1050, 727, 120, 8)}/>
     </g>
+    ${carStreet()}
     <rect x="820" y="640" width="860" height="250" fill="url(#carShade)"/>
   </g>
-  <!-- The rolled lips of the arches, the crease's pinstripe and the light along the roofline. -->
+  <!-- The rolled lips of the arches, the crease and the light along the roofline. -->
 ${wheels.map(archLip).join('\n')}
-  <g clip-path="url(#carClip)" fill="none">
-    <path d="${stripeLine}" stroke="#ff6aa0" stroke-width="6" opacity="0.45" ${fx('blur2', 868, 700, 792, 110)}/>
-    <path d="${stripeLine}" stroke="#ffc9a8" stroke-width="1.6"/>
+  <g clip-path="url(#carClip)">
+    ${creaseShade.def}<path d="${stripeLine}" transform="translate(0 1.6)" stroke="${creaseShade.url}" stroke-width="1.6" fill="none"/>
+    ${gleam(stripe, CREASE_LIGHT, 0.5)}
   </g>
-  <path d="${topLine}" stroke="#ff6aa0" stroke-width="8" fill="none" opacity="0.55" ${fx('blur4', 826, 653, 848, 177)}/>
-  <path d="${topLine}" stroke="#ffe6cc" stroke-width="2" fill="none"/>
+  ${roofGlow.def}<path d="${topLine}" stroke="${roofGlow.url}" stroke-width="8" fill="none" ${fx('blur4', 826, 653, 848, 177)}/>
+  ${gleam(pathPoints(topLine), ROOF_LIGHT, 1.1)}
   <!-- Side skirt, door and the big intake ahead of the rear wheel. -->
   <path d="M${n(archEnds(wheels[0])[1] + 4)} 852L${n(archEnds(wheels[1])[0] - 4)} 852L${n(archEnds(wheels[1])[0] - 6)} ${SILL + 2}L${n(archEnds(wheels[0])[1] + 6)} ${SILL + 2}Z" fill="#0a050e"/>
-  <path d="M${n(archEnds(wheels[0])[1] + 4)} 851.5H${n(archEnds(wheels[1])[0] - 4)}" stroke="#ffb4a4" stroke-width="1" opacity="0.55"/>
+  ${skirtEdge.def}<path d="M${n(archEnds(wheels[0])[1] + 4)} 851.5H${n(archEnds(wheels[1])[0] - 4)}" stroke="${skirtEdge.url}" stroke-width="1"/>
   <path d="M1190 741C1198 776 1200 814 1194 851" stroke="#07030a" stroke-width="1.6" fill="none"/>
-  <path d="M1191.6 741C1199.6 776 1201.6 814 1195.6 851" stroke="#ff9fb0" stroke-width="0.8" fill="none" opacity="0.35"/>
+  <path d="M1191.6 741C1196.6 763 1199.2 786 1199.8 808" stroke="url(#shutLight)" stroke-width="0.8" fill="none"/>
   <path d="M1334 720C1338 744 1340 768 1341 792" stroke="#07030a" stroke-width="1.6" fill="none"/>
   <path d="M1342 794C1388 784 1426 780 1450 782C1444 808 1440 832 1436 850C1404 842 1372 824 1342 794Z" fill="#07040b"/>
   <path d="M1372 812C1396 806 1420 803 1444 803M1390 830C1406 826 1424 824 1440 824" stroke="#2a1c36" stroke-width="2" fill="none"/>
-  <path d="M1342 794C1388 784 1426 780 1450 782" stroke="#ffc2a8" stroke-width="1.8" fill="none" opacity="0.85"/>
+  ${gleam(pathPoints('M1342 794C1388 784 1426 780 1450 782'), [[1342, 0.4, 0.3, '#ffb8a8'], [1380, 1.1, 0.6, '#ffc8b0'], [1425, 1.8, 0.95, '#ffe0c8'], [1450, 0.8, 0.5, '#ffc2a8']], 0.2)}
   <path d="M1290 768H1322" stroke="#07030a" stroke-width="3" stroke-linecap="round"/>
-  <path d="M1290 765.5H1322" stroke="#ffb8c8" stroke-width="0.8" opacity="0.6"/>
-  <!-- Glass in one gloss-black frame: door glass, the B-pillar and the quarter glass behind it. -->
-  <path d="${glassPath}" fill="url(#carGlass)"/>
+  <path d="M1296 765.5H1320" stroke="#ffb8c8" stroke-width="0.8" opacity="0.45"/>
+  <!-- Glass in one gloss-black frame: door glass, the B-pillar and the quarter glass behind it.
+       Through both side windows the street behind the car shows, dimmed by the tint and a little
+       blurred: the hotel's lit lobby, the tower's dark foot, a lamp post, the railing. Against
+       it the cabin in silhouette: the dashboard, the wheel's rim, the seat and its headrest. On
+       the outside the glass, turned a little up, mirrors the sky along its top. -->
+  <path d="${glassPath}" fill="#10061a"/>
   <g clip-path="url(#glassClip)">
-    <path d="M1358 742C1352 718 1354 694 1368 684C1380 678 1392 684 1394 698L1392 742Z" fill="#12081a" opacity="0.55"/>
-    <path d="M1228 742L1300 676L1334 672L1262 742Z" fill="url(#glassStreak)"/>
-    <path d="M1418 742L1462 680L1478 684L1436 742Z" fill="url(#glassStreak)" opacity="0.7"/>
+    <g ${fx('tinted', 1170, 655, 336, 92)}>
+      <g transform="${CAR_UNMOVE}"><use href="#hotel"/><use href="#office"/><use href="#lamps"/><use href="#railing"/></g>
+    </g>
+    <g fill="#08030d" opacity="0.9">
+      <path d="M1176 742C1190 736 1214 731 1242 730C1250 731 1252 736 1250 742Z"/>
+      <path d="M1358 742C1352 718 1354 694 1368 684C1380 678 1392 684 1394 698L1392 742Z"/>
+      <path d="M1346 742C1344 730 1346 718 1352 712L1360 742Z"/>
+      <path d="M1440 742C1446 724 1462 708 1484 700L1500 742Z"/>
+    </g>
+    <path d="M1244 742C1246 726 1258 718 1272 718C1286 718 1294 728 1294 742" stroke="#08030d" stroke-width="3.2" fill="none" opacity="0.9"/>
+    <path d="${glassPath}" fill="url(#carGlass)"/>
+    <path d="M1228 742L1300 676L1334 672L1262 742Z" fill="url(#glassStreak)" opacity="0.6"/>
+    <path d="M1418 742L1462 680L1478 684L1436 742Z" fill="url(#glassStreak)" opacity="0.45"/>
     <path d="${pillarPath}" fill="#0c0612"/>
     <path d="M1396.5 661L1405 719" stroke="#ff9fb8" stroke-width="1" opacity="0.45"/>
   </g>
   <path d="${glassPath}" fill="none" stroke="#0c0612" stroke-width="6" stroke-linejoin="round"/>
-  <path d="M1176 737.5C1210 715.5 1250 689.5 1286 675.5C1324 664.5 1372 661.5 1410 665.5C1444 669.5 1474 682.5 1500 697.5" stroke="#ffb6c0" stroke-width="1" fill="none" opacity="0.5"/>
-  <path d="M1500 704.5C1400 716.5 1280 732.5 1176 744.5" stroke="#ffc8b0" stroke-width="1" fill="none" opacity="0.6"/>
+  ${dripRail.def}<path d="M1176 737.5C1210 715.5 1250 689.5 1286 675.5C1324 664.5 1372 661.5 1410 665.5C1444 669.5 1474 682.5 1500 697.5" stroke="${dripRail.url}" stroke-width="1" fill="none"/>
+  ${beltLine.def}<path d="M1500 704.5C1400 716.5 1280 732.5 1176 744.5" stroke="${beltLine.url}" stroke-width="1" fill="none"/>
   <!-- Door mirror. -->
   <path d="M1178 734C1182 722 1196 716 1212 718L1214 733C1202 736 1190 737 1178 734Z" fill="#1c0d26"/>
   <path d="M1180 729C1186 722 1198 719 1212 719.5" stroke="#ffc09e" stroke-width="1.2" fill="none"/>
@@ -1345,8 +1753,67 @@ function carGeometry() {
 // lamps about the paving and the car about its tyres; nearer things cover farther ones.
 function road() {
   const t = tools('road');
+  // The edge line of the carriageway, on our side of the car. A mark on the ground foreshortens:
+  // 12 cm across at 5.3 m is a few pixels tall. Where the road mirrors most the water over the
+  // paint hides it, so the line shows only between the puddles, worn in patches, its edges soft
+  // and wavering with the film of water over it. It lies under the reflections, and where a
+  // bright one crosses it (the car, the lamps' and the headlight's streaks, the palms' trunks)
+  // it all but goes, as paint under a mirror does.
+  const lineY0 = yAt(5.36), lineY1 = yAt(5.24);
+  const ly0 = Math.floor(lineY0 - 6), lh = Math.ceil(lineY1 - lineY0 + 12);
+  const crossings = [[carX(CAR_BOX.x0) + 6, carX(CAR_BOX.x1) - 6, 0.25], [carX(HEAD_X) - 10, carX(HEAD_X) + 10, 0.3],
+    ...lamps.map(l => [l.x - 9, l.x + 9, 0.45]), ...PALMS.filter(p => p.d <= RAIL_D).map(p => [p.x - 14, p.x + 30, 0.55])]
+    .sort((p, q) => p[0] - q[0]);
+  const fade = [[0, 1]];
+  for (const [x0, x1, v] of crossings) fade.push([x0 - 24, 1], [x0 + 10, v], [x1 - 10, v], [x1 + 24, 1]);
+  fade.push([W, 1]);
+  const lineFade = fade.filter(([x]) => x >= 0 && x <= W).sort((p, q) => p[0] - q[0])
+    .map(([x, v]) => `<stop offset="${n(x / W * 1000) / 1000}" stop-color="#fff" stop-opacity="${v}"/>`).join('');
+  // Mirrors: the far world about the quay's foot; the railing, the lamps and the palms on the
+  // promenade about the road under them; the kerb about its own foot; the car about its tyres.
+  const nearAxis = 2 * yAt(RAIL_D - 0.6);
+  const mirrored = `<use href="#railing" transform="translate(0 ${n(nearAxis)}) scale(1 -1)"/>
+      <use href="#lamps" transform="translate(0 ${n(nearAxis)}) scale(1 -1)"/>
+      <use href="#palms-near" transform="translate(0 ${n(nearAxis)}) scale(1 -1)"/>
+      <use href="#kerb" transform="translate(0 ${n(2 * KERB_FOOT)}) scale(1 -1)"/>`;
   emit(`<g id="road">
   <rect x="0" y="${n(KERB_FOOT)}" width="${W}" height="${n(H - KERB_FOOT)}" fill="url(#asphalt)"/>
+  <filter id="lineWear" x="0" y="${ly0}" width="${W}" height="${lh}" filterUnits="userSpaceOnUse">
+    <feTurbulence type="fractalNoise" baseFrequency="0.0025 0.02" numOctaves="3" seed="5" result="puddles"/>
+    <feColorMatrix in="puddles" type="matrix" values="0 0 0 0 1  0 0 0 0 1  0 0 0 0 1  -6 0 0 0 3.6" result="dry"/>
+    <feTurbulence type="fractalNoise" baseFrequency="0.02 0.6" numOctaves="2" seed="11" result="wear"/>
+    <feColorMatrix in="wear" type="matrix" values="0 0 0 0 1  0 0 0 0 1  0 0 0 0 1  5 0 0 0 -2" result="paint"/>
+    <feComposite in="dry" in2="paint" operator="in"/>
+  </filter>
+  <linearGradient id="lineFade" x1="0" y1="0" x2="${W}" y2="0" gradientUnits="userSpaceOnUse">${lineFade}</linearGradient>
+  <mask id="lineShows" maskUnits="userSpaceOnUse" x="0" y="${ly0}" width="${W}" height="${lh}">
+    <rect x="0" y="${ly0}" width="${W}" height="${lh}" filter="url(#lineWear)"/>
+  </mask>
+  <mask id="lineCrossed" maskUnits="userSpaceOnUse" x="0" y="${ly0}" width="${W}" height="${lh}">
+    <rect x="0" y="${ly0}" width="${W}" height="${lh}" fill="url(#lineFade)"/>
+  </mask>
+  <filter id="lineSoft" x="-10" y="${ly0}" width="${W + 20}" height="${lh}" filterUnits="userSpaceOnUse">
+    <feTurbulence type="fractalNoise" baseFrequency="0.05 0.3" numOctaves="1" seed="13" result="film"/>
+    <feDisplacementMap in="SourceGraphic" in2="film" scale="3.5" xChannelSelector="R" yChannelSelector="G" result="waver"/>
+    <feGaussianBlur in="waver" stdDeviation="1.2 0.7"/>
+  </filter>
+  <g mask="url(#lineShows)"><g mask="url(#lineCrossed)">
+    <rect x="0" y="${n(lineY0)}" width="${W}" height="${n(lineY1 - lineY0)}" fill="#e8d2e0" opacity="0.3" filter="url(#lineSoft)"/>
+  </g></g>
+  <!-- Puddles: where the noise that sets how wet the road is runs highest, the water lies deep
+       enough to mirror sharply; it is the same noise that wears the edge line away. -->
+  <filter id="poolNoise" x="0" y="${n(KERB_FOOT)}" width="${W}" height="${n(H - KERB_FOOT)}" filterUnits="userSpaceOnUse">
+    <feTurbulence type="fractalNoise" baseFrequency="0.0025 0.02" numOctaves="3" seed="5"/>
+    <feColorMatrix type="matrix" values="0 0 0 0 1  0 0 0 0 1  0 0 0 0 1  6 0 0 0 -3.25"/>
+  </filter>
+  <mask id="pools" maskUnits="userSpaceOnUse" x="0" y="${n(KERB_FOOT)}" width="${W}" height="${n(H - KERB_FOOT)}">
+    <rect x="0" y="${n(KERB_FOOT)}" width="${W}" height="${n(H - KERB_FOOT)}" filter="url(#poolNoise)"/>
+  </mask>
+  <filter id="ripples" x="-100" y="${n(KERB_FOOT)}" width="${W + 200}" height="${n(H - KERB_FOOT)}" filterUnits="userSpaceOnUse">
+    <feTurbulence type="fractalNoise" baseFrequency="0.01 0.12" numOctaves="2" seed="29" result="waves"/>
+    <feDisplacementMap in="SourceGraphic" in2="waves" scale="4" xChannelSelector="R" yChannelSelector="G" result="torn"/>
+    <feGaussianBlur in="torn" stdDeviation="1 1.8"/>
+  </filter>
   <g clip-path="url(#roadClip)">
   <g mask="url(#roadFade)">
    <g mask="url(#puddles)">
@@ -1356,16 +1823,24 @@ function road() {
         <path d="${bodyPath}"/>${wheels.map(w => `<circle cx="${w.x}" cy="${WHEEL_Y}" r="${TYRE}"/>`).join('')}
       </g>
     </g>
-    <g filter="url(#wet)" opacity="0.8">
-      <use href="#near-world" transform="translate(0 ${n(2 * yAt(RAIL_D, KERB_Z))}) scale(1 -1)"/>`);
+    <g filter="url(#wet)" opacity="0.7">
+      ${mirrored}`);
   // Lamps smear into long streaks well past their mirror image; so do the shop fronts.
   for (const l of lamps) {
-    const my = 2 * l.base - l.y;
+    const my = nearAxis - l.y;
     emit(`      <rect x="${n(l.x - 5)}" y="${n(my - 30)}" width="10" height="${n(H - my + 40)}" fill="#ffc58a" opacity="0.4"/>`);
   }
   emit(`      <rect x="1010" y="${n(KERB_FOOT)}" width="190" height="140" fill="#ffc08a" opacity="0.2"/>
       <rect x="860" y="${n(KERB_FOOT)}" width="120" height="120" fill="#ffa060" opacity="0.2"/>
       <rect x="1530" y="${n(KERB_FOOT)}" width="140" height="120" fill="#ff4fa0" opacity="0.2"/>
+      <use href="#car" transform="translate(0 ${2 * GROUND}) scale(1 -1)"/>
+    </g>
+   </g>
+   <g mask="url(#pools)">
+    <g filter="url(#ripples)" opacity="0.55">
+      <use href="#sky-layer" transform="translate(0 ${n(2 * QUAY_Y)}) scale(1 -1)"/>
+      <use href="#quay" transform="translate(0 ${n(2 * QUAY_Y)}) scale(1 -1)"/>
+      ${mirrored}
       <use href="#car" transform="translate(0 ${2 * GROUND}) scale(1 -1)"/>
     </g>
    </g>
@@ -1378,31 +1853,7 @@ function road() {
     const w = t.between(30, 140) * (y - HORIZON) / 250;
     glints.push(`<ellipse cx="${n(x)}" cy="${n(y)}" rx="${n(w)}" ry="${n(t.between(0.8, 2))}" fill="#ffb3c4" opacity="${n(t.between(0.03, 0.09))}"/>`);
   }
-  // The edge line of the carriageway, on our side of the car. A mark on the ground foreshortens:
-  // 12 cm across at 5.3 m is a few pixels tall. Where the road mirrors most the water over the
-  // paint hides it, so the line shows only between the puddles, worn in patches, its edges soft
-  // and wavering with the film of water over it.
-  const lineY0 = yAt(5.36), lineY1 = yAt(5.24);
-  const ly0 = Math.floor(lineY0 - 6), lh = Math.ceil(lineY1 - lineY0 + 12);
   emit(`  <g ${fx('blur2', -150, KERB_FOOT, W + 300, H - KERB_FOOT)}>${glints.join('')}</g>
-  <filter id="lineWear" x="0" y="${ly0}" width="${W}" height="${lh}" filterUnits="userSpaceOnUse">
-    <feTurbulence type="fractalNoise" baseFrequency="0.0025 0.02" numOctaves="3" seed="5" result="puddles"/>
-    <feColorMatrix in="puddles" type="matrix" values="0 0 0 0 1  0 0 0 0 1  0 0 0 0 1  -6 0 0 0 3.6" result="dry"/>
-    <feTurbulence type="fractalNoise" baseFrequency="0.02 0.6" numOctaves="2" seed="11" result="wear"/>
-    <feColorMatrix in="wear" type="matrix" values="0 0 0 0 1  0 0 0 0 1  0 0 0 0 1  5 0 0 0 -2" result="paint"/>
-    <feComposite in="dry" in2="paint" operator="in"/>
-  </filter>
-  <mask id="lineShows" maskUnits="userSpaceOnUse" x="0" y="${ly0}" width="${W}" height="${lh}">
-    <rect x="0" y="${ly0}" width="${W}" height="${lh}" filter="url(#lineWear)"/>
-  </mask>
-  <g mask="url(#lineShows)">
-    <rect x="0" y="${n(lineY0)}" width="${W}" height="${n(lineY1 - lineY0)}" fill="#e8d2e0" opacity="0.3" filter="url(#lineSoft)"/>
-  </g>
-  <filter id="lineSoft" x="-10" y="${ly0}" width="${W + 20}" height="${lh}" filterUnits="userSpaceOnUse">
-    <feTurbulence type="fractalNoise" baseFrequency="0.05 0.3" numOctaves="1" seed="13" result="film"/>
-    <feDisplacementMap in="SourceGraphic" in2="film" scale="3.5" xChannelSelector="R" yChannelSelector="G" result="waver"/>
-    <feGaussianBlur in="waver" stdDeviation="1.2 0.7"/>
-  </filter>
 </g>`);
   // The headlight's beam: a cone of light in the damp air ahead of the car, falling on its own
   // lane, where the wet road shows a bright pool with glints that fade with distance, and under
@@ -1495,6 +1946,7 @@ const geometry = {
   reflections: geo.reflections.map(round),
   body: round(geo.body),
   sign: round(signs.hotel),
+  roofs: roofs.map(round),
   uprights: uprights.map(round),
 };
 fs.writeFileSync(path.join(path.dirname(target), 'scene-geometry.json'), JSON.stringify(geometry, null, 2) + '\n');

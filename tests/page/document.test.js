@@ -106,6 +106,8 @@ test.describe('byte form', () => {
     const sig = '89504e470d0a1a0a';
     expect(png(ASSETS.EMBLEM.file)).toEqual({ signature: sig, width: 256, height: 256, depth: 8, colour: 6, interlace: 0 });
     expect(png(ASSETS.SCENE.file)).toEqual({ signature: sig, width: 1672, height: 941, depth: 8, colour: 2, interlace: 0 });
+    // The scene is most of the page's weight; its detail has to stay within this.
+    expect(fs.statSync(ASSETS.SCENE.file).size).toBeLessThan(1_100_000);
     const mp3 = fs.readFileSync(ASSETS.TRACK.file);
     expect(mp3.subarray(0, 4).toString('latin1')).toBe('ID3\x04');
     const tagEnd = 10 + ((mp3[6] << 21) | (mp3[7] << 14) | (mp3[8] << 7) | mp3[9]);

@@ -27,6 +27,7 @@ async function measure(page, width, height) {
       widget: box(document.getElementById('radio')), panel: box(document.querySelector('.serverPanel')),
       hero: heroTexts.map((selector) => [selector, box(document.querySelector(selector))]),
       heading: box(document.getElementById('city')), field: box(document.querySelector('.nickbox')),
+      header: box(document.querySelector('header')),
     };
   }, HERO_TEXTS);
   expect(got.fit).toBe('cover');
@@ -126,6 +127,25 @@ test.describe('the hero against the street', () => {
       const map = coverMap(got);
       const behind = (target) => [...new Set(geometry.uprights.filter((u) => overlaps(map(u), target)).map((u) => u.name))];
       expect({ heading: behind(got.heading), field: behind(got.field) }).toEqual({ heading: [], field: [] });
+    });
+  }
+});
+
+test.describe('the skyline against the header', () => {
+  // A roof's edge (its cornice and any light strip along it) running just over or under the
+  // header's bottom border reads as a second rule beside it; 15 px off did.
+  const CLEAR = 40;
+  for (const [width, height] of [[1280, 800], [1600, 900], [1280, 620], [1920, 1080], [390, 844]]) {
+    test(`at ${width}x${height} every roof edge in the window stands ${CLEAR} px or more from the header's rule`, async ({ page }) => {
+      const got = await measure(page, width, height);
+      const map = coverMap(got);
+      const view = { x: 0, y: 0, width, height };
+      const rule = got.header.y + got.header.height - 0.5;   // the middle of its 1 px border
+      const near = geometry.roofs.map((r) => [r.name, map(r)]).filter(([, b]) => overlaps(b, view))
+        .map(([name, b]) => [name, b.y > rule ? b.y - rule : rule < b.y + b.height ? 0 : rule - (b.y + b.height)])
+        .filter(([, gap]) => gap < CLEAR).map(([name, gap]) => `${name} ${px(gap)}`);
+      expect(geometry.roofs.length).toBeGreaterThan(0);
+      expect(near).toEqual([]);
     });
   }
 });
