@@ -7,7 +7,11 @@ module.exports = defineConfig({
   testDir: __dirname,
   testMatch: '*.test.js',
   outputDir: require('path').join(process.env.PAGE_TEST_OUT || require('os').tmpdir(), 'vexmoor-page-results'),
-  timeout: 60_000,
+  // Every wait in these tests is for a state of the page; the ceilings only end a test that would
+  // never get there, far above what the slowest takes on a machine loaded to several times its
+  // cores (a test that takes 20 s on a quiet one).
+  timeout: 600_000,
+  expect: { timeout: 60_000 },
   fullyParallel: true,
   workers: Number(process.env.PAGE_TEST_WORKERS) || 4,
   reporter: [['list']],

@@ -116,11 +116,12 @@ redirect_local_appdata() {
 
 # Starts the launcher under Wine from the case folder with the relay trace on, its output in
 # $case_dir/TAG.log, and gives its exit code. WRAPPER words (a tracer) go before wine; EXE and
-# TRACE, when set, stand for the launcher and the trace channels.
+# TRACE, when set, stand for the launcher and the trace channels. A start takes a second or two;
+# one that hangs is ended after ten minutes, which a loaded machine never comes near.
 start_launcher() { # TAG [WRAPPER...]
   local tag=$1
   shift
-  (cd "$case_dir" && WINEDEBUG=-all,${TRACE:-+relay} timeout 60 "$@" wine "${EXE:-$LAUNCHER_EXE}" 2>"$case_dir/$tag.log")
+  (cd "$case_dir" && WINEDEBUG=-all,${TRACE:-+relay} timeout 600 "$@" wine "${EXE:-$LAUNCHER_EXE}" 2>"$case_dir/$tag.log")
 }
 # Starts the launcher once, its exit code to $rc, then waits for every Wine process of the
 # prefix (the stand-ins it started) to end.
@@ -352,9 +353,9 @@ concurrent)
     rm -rf "$folder_host" "$stand_in".*.cmdline
     # Released together through a FIFO that this shell opens for reading and writing before any
     # launcher starts, so no open of it blocks and no line written to it is lost: each launcher's
-    # shell opens it, says that it waits, and reads one line; once all five wait (or after 12 s
-    # whatever the machine's load), five lines free them at once. A slow start is released late
-    # at worst, never missed, and nothing hangs on the FIFO.
+    # shell opens it, says that it waits, and reads one line; once all five wait, five lines free
+    # them at once. A shell that never comes to wait is a failure; the five lines are written all
+    # the same, so nothing hangs on the FIFO.
     rm -f "$case_dir/go" "$case_dir/$round"?.waiting && mkfifo "$case_dir/go"
     exec 3<>"$case_dir/go"
     for tag in a b c d e; do
@@ -367,19 +368,15 @@ concurrent)
        start_launcher "$round$tag" "${tracer[@]}"
        echo $? >"$case_dir/$round$tag.rc") &
     done
-    for _ in $(seq 600); do
-      [ "$(ls "$case_dir/$round"?.waiting 2>/dev/null | wc -l)" -ge 5 ] && break
-      sleep 0.02
-    done
+    all_waiting() { [ "$(ls "$case_dir/$round"?.waiting 2>/dev/null | wc -l)" -ge 5 ]; }
+    wait_for 300 all_waiting || fail "round $round: not all five launchers came to wait in 300 s"
     printf 'go\ngo\ngo\ngo\ngo\n' >&3
     wait
     exec 3>&-
-    # The stand-ins start through the shell and may still run when their launchers have ended.
-    for _ in $(seq 200); do
-      [ "$(recorded "$(candidate_win 1)" | wc -l)" -ge 5 ] && break
-      sleep 0.05
-    done
-    sleep 0.2
+    # The stand-ins start through the shell and may still run when their launchers have ended;
+    # each writes its record whole, in one write, after it has closed the page.
+    all_recorded() { [ "$(recorded "$(candidate_win 1)" | wc -l)" -ge 5 ]; }
+    wait_for 300 all_recorded
     codes="" boxes=""
     for tag in a b c d e; do
       codes="$codes$(cat "$case_dir/$round$tag.rc") "
@@ -427,12 +424,9 @@ killed)
     awk '$2 ~ /^(write|pwrite64|writev|pwritev|rename|renameat|renameat2)\(/ && $NF == "?" { pid = $1 }
          $2 == "+++" && /killed by SIGKILL/ && $1 == pid { print pid; exit }' "$case_dir/strace.log" 2>/dev/null
   }
-  for _ in $(seq 600); do
-    [ -n "$(victim)" ] || ! kill -0 "$tracer" 2>/dev/null && break
-    sleep 0.1
-  done
+  killed_or_ended() { [ -n "$(victim)" ] || ! kill -0 "$tracer" 2>/dev/null; }
+  wait_for 600 killed_or_ended
   # A killed server leaves the session's services behind: end them, and so the trace.
-  sleep 1
   end_prefix_processes
   wait "$tracer"
   check "killed at the $1" "yes" "$([ -n "$(victim)" ] && echo yes || echo no)"
@@ -504,10 +498,8 @@ scanner)
   (cd "$case_dir" && SCANNER_FOLDER="$profile_win\\VexmoorRP-Demo" SCANNER_CONTROL='C:\scanner\scan' \
      wine "$SCANNER_EXE" >"$case_dir/scanner.out" 2>&1) &
   scanner=$!
-  for _ in $(seq 600); do
-    [ -e "$control_host.ready" ] || ! kill -0 "$scanner" 2>/dev/null && break
-    sleep 0.05
-  done
+  watching_or_ended() { [ -e "$control_host.ready" ] || ! kill -0 "$scanner" 2>/dev/null; }
+  wait_for 300 watching_or_ended
   [ -e "$control_host.ready" ] || fail "the scanner never started watching"
   released() { grep -cxF "released $PAGE_NAME" "$control_host.log"; }
   codes="" boxes="" broken="" pages=0 browsers=0
@@ -521,10 +513,8 @@ scanner)
     # stand-in browser of a start that ended well to have recorded it.
     [ -e "$page_host" ] && pages=$((pages + 1))
     [ "$rc" = 0 ] && browsers=$((browsers + 1))
-    for _ in $(seq 200); do
-      [ "$(released)" -ge "$pages" ] && [ "$(recorded "$(candidate_win 1)" | wc -l)" -ge "$browsers" ] && break
-      sleep 0.05
-    done
+    settled() { [ "$(released)" -ge "$pages" ] && [ "$(recorded "$(candidate_win 1)" | wc -l)" -ge "$browsers" ]; }
+    wait_for 300 settled
     cmp -s "$PAGE_HTML" "$page_host" || broken="$broken$n "
     [ "$(folder_listing)" = "$PAGE_NAME" ] || broken="$broken$n($(folder_listing)) "
   done
@@ -558,7 +548,7 @@ chain)
   run_expecting first 0
   check_installed
   if [ -s "$case_dir/bridge.pid" ]; then
-    timeout 90 tail --pid="$(cat "$case_dir/bridge.pid")" -f /dev/null || fail "Chromium still running after 90 s"
+    timeout 600 tail --pid="$(cat "$case_dir/bridge.pid")" -f /dev/null || fail "Chromium still running after 600 s"
   else
     fail "the bridge never started"
   fi
