@@ -6,8 +6,9 @@
 # app window to BUILD/run.png and asks the browser to close again. Whatever stands in the way
 # ends the run with one line on stderr naming it (and where Chromium ran, its log) and exit 1.
 #
-# Environment: RUN_WINDOW_SECONDS, how long a running browser may take to show its window
-# (default 120: a few seconds on a quiet machine, far more only under heavy load).
+# Environment: RUN_WAIT_SECONDS, how long each step of the browser may take: the bridge's start,
+# the window, the page drawn (default 120; each is a few seconds on a quiet machine, far more
+# only under heavy load).
 set -eu
 build=$(cd "${1:-build}" && pwd)
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -20,7 +21,7 @@ wine_env "$build/run-prefix"
 log=$build/run-chromium.log
 export CHROME_BRIDGE_PROFILE=$build/run-chromium CHROME_BRIDGE_LOG=$log
 export CHROME_BRIDGE_PIDFILE=$build/run-chromium.pid
-window_seconds=${RUN_WINDOW_SECONDS:-120}
+wait_seconds=${RUN_WAIT_SECONDS:-120}
 
 stop() { echo "run: $*" >&2; exit 1; }
 
@@ -87,10 +88,10 @@ page=$(cat "$build/run-page.txt")
 echo "Installed page: $page"
 
 # The browser: the process the bridge wrote down before it became Chromium. The launcher has
-# started the bridge before it exits, so its note follows at once; two minutes without one mean
-# the launcher started something else.
+# started the bridge before it exits, so its note follows at once; none within the wait means the
+# launcher started something else.
 shown_log=${log#"$PWD/"}
-end=$((SECONDS + 120))
+end=$((SECONDS + wait_seconds))
 until [ -s "$CHROME_BRIDGE_PIDFILE" ]; do
   [ "$SECONDS" -lt "$end" ] || stop "the launcher started no browser bridge (its log: $shown_log)"
   sleep 0.1
@@ -134,7 +135,7 @@ browser_window() {
 }
 
 window=""
-end=$((SECONDS + window_seconds))
+end=$((SECONDS + wait_seconds))
 while :; do
   window=$(browser_window)
   [ -n "$window" ] && break
@@ -149,7 +150,7 @@ while :; do
   fi
   if [ "$SECONDS" -ge "$end" ]; then
     close_browser
-    stop "Chromium (process $pid) showed no 1280x800 window in $window_seconds s (its log: $shown_log)"
+    stop "Chromium (process $pid) showed no 1280x800 window in $wait_seconds s (its log: $shown_log)"
   fi
   sleep 0.2
 done
@@ -162,7 +163,7 @@ echo "Browser window: $window, 1280x800 (Chromium, process $pid)"
 shot=$build/run.png
 rm -f "$shot" "$build/run-shot"-*.png
 drawn=0 n=0
-end=$((SECONDS + 60))
+end=$((SECONDS + wait_seconds))
 while [ "$drawn" -lt 3 ] && [ "$SECONDS" -lt "$end" ]; do
   running || stop "Chromium ended before the page was drawn: $(last_words) (its log: $shown_log)"
   n=$((n + 1))

@@ -51,14 +51,14 @@ not_found_dir=$([ "$group" = shown ] && echo "$TRACE_DIR" || echo "$WORK")
 
 # make_run NAME SECONDS [traced]: run.sh on the scratch build, from the folder that holds it as a
 # newcomer runs it from the clone, without a display (unless RUN_ENV, an array of NAME=VALUE
-# words, sets one); its output in WORK/NAME.out and NAME.err, its exit code in $rc. SECONDS only
-# ends a run that hangs.
+# words, sets one), its waits for the browser raised to half an hour for a loaded machine; its
+# output in WORK/NAME.out and NAME.err, its exit code in $rc. SECONDS only ends a run that hangs.
 RUN_ENV=()
 make_run() {
   local tracer=()
   [ "${3:-}" = traced ] && tracer=("$STRACE" -ff -z --seccomp-bpf -qq -e trace=execve,execveat -e signal=none -o "$TRACE_DIR/$1")
   (cd "$WORK" && env -u DISPLAY -u WAYLAND_DISPLAY BASH_ENV="$SOURCE_DIR/tests/newcomer/not-found.bash" \
-    NOT_FOUND_LOG="$not_found_dir/$1.not-found" "${RUN_ENV[@]}" \
+    NOT_FOUND_LOG="$not_found_dir/$1.not-found" RUN_WAIT_SECONDS=1800 "${RUN_ENV[@]}" \
     timeout -k 5 "$2" "${tracer[@]}" "$SOURCE_DIR/tools/run.sh" build >"$WORK/$1.out" 2>"$WORK/$1.err")
   rc=$?
   [ "$rc" = 124 ] && { echo "run.sh still running after $2 s"; end_run_processes; }
@@ -136,7 +136,7 @@ case $group in
 
 shown)
   # ---- The first run: the prefix made, the page installed and shown in a fresh profile -------
-  make_run first 1800
+  make_run first 3600
   wait "$reference"
   shown first
   cmp -s "$(installed)" "$PAGE_HTML" && echo "ok: first: the installed page is the built one" || fail "first: the installed page differs from $PAGE_HTML"
@@ -147,7 +147,7 @@ shown)
   # and what wineboot starts to make the prefix, all Wine's own; tracing those is slow.
   rm -f "$shot"
   mark_profile
-  make_run again 1800 traced
+  make_run again 3600 traced
   shown again
 
   # ---- What stands in the way -----------------------------------------------------------------
@@ -160,11 +160,11 @@ shown)
     case $name in
       exits)
         RUN_ENV=(PATH="$(fake_chromium exits 'echo "the stand-in browser cannot start" >&2; exit 1')":$PATH)
-        make_run exits 1800
+        make_run exits 3600
         refused exits 1 "run: Chromium ended before its window appeared: the stand-in browser cannot start (its log: $log)" ;;
       hangs)
-        RUN_ENV=(PATH="$(fake_chromium hangs 'exec sleep 3600')":$PATH RUN_WINDOW_SECONDS=5)
-        make_run hangs 1800
+        RUN_ENV=(PATH="$(fake_chromium hangs 'exec sleep 3600')":$PATH RUN_WAIT_SECONDS=5)
+        make_run hangs 3600
         refused hangs 1 "run: Chromium (process $(cat "$build/run-chromium.pid" 2>/dev/null)) showed no 1280x800 window in 5 s (its log: $log)"
         pid=$(cat "$build/run-chromium.pid" 2>/dev/null)
         [ -n "$pid" ] && ! kill -0 "$pid" 2>/dev/null && echo "ok: hangs: the browser is ended" || fail "hangs: the browser ($pid) is still running" ;;
@@ -187,7 +187,7 @@ shown)
         cp "$FAILING_EXE" "$build/dist/VexmoorRP.exe" ;;
     esac
     rm -f "$shot"
-    make_run "$name" 1800
+    make_run "$name" 3600
     refused "$name" "$code" "run: the launcher exited with $code"
     check "$name: no page reported" "" "$(grep '^Installed page' "$WORK/$name.out")"
   done
@@ -198,7 +198,7 @@ prefix)
   n=87
   while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
   RUN_ENV=(DISPLAY=:$n)
-  make_run no-display 1800
+  make_run no-display 3600
   RUN_ENV=()
   refused no-display 1 "run: no X server answers on DISPLAY=:$n; start one, or unset DISPLAY to run on a virtual screen (xvfb-run)"
   check "no-display: no prefix made" absent "$([ -e "$WINEPREFIX" ] && echo present || echo absent)"
@@ -211,11 +211,11 @@ prefix)
   # no-drive-c: that prefix without its drive_c: made again, the page shown.
   for name in file display no-drive-c; do
     if [ "$name" = display ]; then
-      Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
+      Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
       xvfb=$!
-      wait_for 300 test -s "$WORK/display" || fail "display: Xvfb gave no display number"
+      wait_for 1800 test -s "$WORK/display" || fail "display: Xvfb gave no display number"
       RUN_ENV=(DISPLAY=:$(head -n 1 "$WORK/display"))
-      make_run display 1800
+      make_run display 3600
       pid=$(cat "$build/run-chromium.pid" 2>/dev/null)
       check "display: exit code" 0 "$rc"
       check "display: what it says of the window" 1 "$(grep -c "^Browser window: 0x[0-9a-f]*, 1280x800 (Chromium, process $pid)\$" "$WORK/display.out")"
@@ -227,12 +227,12 @@ prefix)
         echo "$n"
       }
       check "display: the browser left open with its window" "yes 1" "$(kill -0 "$pid" 2>/dev/null && echo yes) $(browser_windows)"
-      make_run display-again 1800
+      make_run display-again 3600
       check "display-again: exit code" 0 "$rc"
       check "display-again: what it says" "Browser: the page went to the Chromium already running on $build/run-chromium" \
         "$(grep '^Browser' "$WORK/display-again.out")"
       two_windows() { [ "$(browser_windows)" = 2 ]; }
-      wait_for 300 two_windows
+      wait_for 1800 two_windows
       check "display-again: the running browser's windows" 2 "$(browser_windows)"
       kill "$pid" "$xvfb" 2>/dev/null
       RUN_ENV=()
@@ -251,7 +251,7 @@ prefix)
     esac
     rm -f "$shot"
     mark_profile
-    make_run "$name" 1800
+    make_run "$name" 3600
     RUN_ENV=()
     [ "$name" = file ] && rm -rf "$spaced"
     shown "$name"

@@ -8,10 +8,10 @@ module.exports = defineConfig({
   testMatch: '*.test.js',
   outputDir: require('path').join(process.env.PAGE_TEST_OUT || require('os').tmpdir(), 'vexmoor-page-results'),
   // Every wait in these tests is for a state of the page; the ceilings only end a test that would
-  // never get there, far above what the slowest takes on a machine loaded to several times its
-  // cores (a test that takes 20 s on a quiet one).
-  timeout: 600_000,
-  expect: { timeout: 60_000 },
+  // never get there, far above what the slowest takes on a machine loaded to many times its
+  // cores (a test of 20 s on a quiet machine took 12 minutes at a load average of 390 on 15).
+  timeout: 1_800_000,
+  expect: { timeout: 120_000 },
   fullyParallel: true,
   workers: Number(process.env.PAGE_TEST_WORKERS) || 4,
   reporter: [['list']],
@@ -20,6 +20,7 @@ module.exports = defineConfig({
     viewport: { width: 1280, height: 800 },
     launchOptions: {
       executablePath: chromiumPath(),
+    timeout: 600_000,
       args: [...offlineArgs, '--autoplay-policy=no-user-gesture-required'],
     },
   },

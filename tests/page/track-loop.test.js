@@ -224,7 +224,7 @@ function wav(channels, from, to) {
 const ms = samples => Math.round(samples / RATE * 10000) / 10;
 
 test('the page\'s own <audio loop> wraps without a hole: the browser\'s silence falls inside the rest the track ends on', async ({ page }, testInfo) => {
-  test.setTimeout(1_200_000);
+  test.setTimeout(3_600_000);
   await open(page);
   await startRecorder(page);
   const file = await decodeFile(page);

@@ -28,12 +28,13 @@ unmount_volume() {
 }
 # Ends every process started in this case's prefix, found by the WINEPREFIX it was started
 # with. A case that kills the wineserver leaves Wine's own services running without it, where
-# `wineserver -k` no longer reaches them.
+# `wineserver -k` no longer reaches them. One grep reads every process's environment: a program
+# started per process would be hundreds of starts, minutes of them on a loaded machine.
 end_prefix_processes() {
-  local p
-  for p in /proc/[0-9]*; do
-    [ "${p#/proc/}" = $$ ] && continue
-    { tr '\0' '\n' <"$p/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && kill -9 "${p#/proc/}" 2>/dev/null
+  local environ pid
+  for environ in $(grep -lzxF "WINEPREFIX=$WINEPREFIX" /proc/[0-9]*/environ 2>/dev/null); do
+    pid=${environ#/proc/} pid=${pid%/environ}
+    [ "$pid" = $$ ] || kill -9 "$pid" 2>/dev/null
   done
   return 0
 }
@@ -114,14 +115,22 @@ redirect_local_appdata() {
   set_profile "$1"
 }
 
+# Every wait here ends on its event: a process that ends, a file that appears, a line in a log.
+# CEILING is where a wait stops hoping, in seconds: far above what the slowest event takes with the
+# machine loaded many times over (a launcher's start of a second or two took 7 minutes at a load
+# average of 390 on 15 cores), so only something that hangs reaches it.
+CEILING=1800
+
 # Starts the launcher under Wine from the case folder with the relay trace on, its output in
 # $case_dir/TAG.log, and gives its exit code. WRAPPER words (a tracer) go before wine; EXE and
-# TRACE, when set, stand for the launcher and the trace channels. A start takes a second or two;
-# one that hangs is ended after ten minutes, which a loaded machine never comes near.
+# TRACE, when set, stand for the launcher and the trace channels. A start that hangs is ended at
+# the ceiling. Its standard output goes to a file too: every process of the session inherits it,
+# and one that outlived the case would keep CTest reading the case's output until its timeout.
 start_launcher() { # TAG [WRAPPER...]
   local tag=$1
   shift
-  (cd "$case_dir" && WINEDEBUG=-all,${TRACE:-+relay} timeout 600 "$@" wine "${EXE:-$LAUNCHER_EXE}" 2>"$case_dir/$tag.log")
+  (cd "$case_dir" && WINEDEBUG=-all,${TRACE:-+relay} timeout "$CEILING" "$@" wine "${EXE:-$LAUNCHER_EXE}" \
+     >"$case_dir/$tag.out" 2>"$case_dir/$tag.log")
 }
 # Starts the launcher once, its exit code to $rc, then waits for every Wine process of the
 # prefix (the stand-ins it started) to end.
@@ -343,7 +352,7 @@ concurrent)
   stand_in=$(host_path "$(candidate_win 1)")
   export STAND_IN_PAGE=$page_win
   size=$(stat -c %s "$PAGE_HTML")
-  wineserver -p # one server up front, so the five start as fast as they can
+  wineserver -p >"$case_dir/wineserver.log" 2>&1 # one server up front, so the five start as fast as they can
   trace_temporaries
   slowed=(strace -f -qq -P "$page_host" "${temporaries[@]}" -e trace="$WRITE_CALLS"
           -e inject="$WRITE_CALLS":delay_enter=1000000 -o)
@@ -369,14 +378,14 @@ concurrent)
        echo $? >"$case_dir/$round$tag.rc") &
     done
     all_waiting() { [ "$(ls "$case_dir/$round"?.waiting 2>/dev/null | wc -l)" -ge 5 ]; }
-    wait_for 300 all_waiting || fail "round $round: not all five launchers came to wait in 300 s"
+    wait_for "$CEILING" all_waiting || fail "round $round: not all five launchers came to wait in $CEILING s"
     printf 'go\ngo\ngo\ngo\ngo\n' >&3
     wait
     exec 3>&-
     # The stand-ins start through the shell and may still run when their launchers have ended;
     # each writes its record whole, in one write, after it has closed the page.
     all_recorded() { [ "$(recorded "$(candidate_win 1)" | wc -l)" -ge 5 ]; }
-    wait_for 300 all_recorded
+    wait_for "$CEILING" all_recorded
     codes="" boxes=""
     for tag in a b c d e; do
       codes="$codes$(cat "$case_dir/$round$tag.rc") "
@@ -425,7 +434,7 @@ killed)
          $2 == "+++" && /killed by SIGKILL/ && $1 == pid { print pid; exit }' "$case_dir/strace.log" 2>/dev/null
   }
   killed_or_ended() { [ -n "$(victim)" ] || ! kill -0 "$tracer" 2>/dev/null; }
-  wait_for 600 killed_or_ended
+  wait_for "$CEILING" killed_or_ended
   # A killed server leaves the session's services behind: end them, and so the trace.
   end_prefix_processes
   wait "$tracer"
@@ -499,7 +508,7 @@ scanner)
      wine "$SCANNER_EXE" >"$case_dir/scanner.out" 2>&1) &
   scanner=$!
   watching_or_ended() { [ -e "$control_host.ready" ] || ! kill -0 "$scanner" 2>/dev/null; }
-  wait_for 300 watching_or_ended
+  wait_for "$CEILING" watching_or_ended
   [ -e "$control_host.ready" ] || fail "the scanner never started watching"
   released() { grep -cxF "released $PAGE_NAME" "$control_host.log"; }
   codes="" boxes="" broken="" pages=0 browsers=0
@@ -514,7 +523,7 @@ scanner)
     [ -e "$page_host" ] && pages=$((pages + 1))
     [ "$rc" = 0 ] && browsers=$((browsers + 1))
     settled() { [ "$(released)" -ge "$pages" ] && [ "$(recorded "$(candidate_win 1)" | wc -l)" -ge "$browsers" ]; }
-    wait_for 300 settled
+    wait_for "$CEILING" settled
     cmp -s "$PAGE_HTML" "$page_host" || broken="$broken$n "
     [ "$(folder_listing)" = "$PAGE_NAME" ] || broken="$broken$n($(folder_listing)) "
   done
@@ -548,7 +557,7 @@ chain)
   run_expecting first 0
   check_installed
   if [ -s "$case_dir/bridge.pid" ]; then
-    timeout 600 tail --pid="$(cat "$case_dir/bridge.pid")" -f /dev/null || fail "Chromium still running after 600 s"
+    timeout "$CEILING" tail --pid="$(cat "$case_dir/bridge.pid")" -f /dev/null || fail "Chromium still running after $CEILING s"
   else
     fail "the bridge never started"
   fi
