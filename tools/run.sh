@@ -158,8 +158,8 @@ echo "Browser window: $window, 1280x800 (Chromium, process $pid)"
 [ "${2:-}" = --inside-xvfb ] || exit 0
 
 # No display of our own: wait for the page to be drawn, shoot the window and close the browser.
-# Drawn means more than a few colours, and the same picture three shots running: the key art and
-# the fonts have then come in (the demo counter changes only every 21 s or more).
+# Drawn means more than a few colours, and the same picture three shots running: the page has
+# stopped changing as far as a picture can tell (the demo counter changes only every 21 s or more).
 shot=$build/run.png
 rm -f "$shot" "$build/run-shot"-*.png
 drawn=0 n=0
