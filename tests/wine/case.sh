@@ -511,9 +511,13 @@ scanner)
   wait_for "$CEILING" watching_or_ended
   [ -e "$control_host.ready" ] || fail "the scanner never started watching"
   released() { grep -cxF "released $PAGE_NAME" "$control_host.log"; }
+  # The scanner has seen every page it held go: until it has, it would take the next page of
+  # that name, written while it looked elsewhere, for the one it already held, and never open it.
+  all_left() { [ "$(grep -cxF "left $PAGE_NAME" "$control_host.log")" -ge "$pages" ]; }
   codes="" boxes="" broken="" pages=0 browsers=0
   for n in $(seq "$1"); do
     rm -f "$page_host"
+    wait_for "$CEILING" all_left
     start_launcher "s$n"
     rc=$?
     codes="$codes$rc "
