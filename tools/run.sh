@@ -46,10 +46,10 @@ if [ "${2:-}" != --inside-xvfb ]; then
   wine_boot
   [ -d "$WINEPREFIX/drive_c/users" ] ||
     stop "wineboot did not make the Wine prefix $WINEPREFIX (try: WINEPREFIX=$WINEPREFIX wineboot -i)"
-  local_win=$(wine cmd /c echo %LOCALAPPDATA% 2>/dev/null | tr -d '\r')
+  local_win=$(wine cmd /c echo %LOCALAPPDATA% 2>"$build/run-wine.log" | tr -d '\r')
   case $local_win in
     [A-Za-z]:\\*) ;;
-    *) stop "Wine gives no Local AppData folder in $WINEPREFIX (%LOCALAPPDATA% is '${local_win}'); remove the prefix and run again" ;;
+    *) stop "Wine gives no Local AppData folder in $WINEPREFIX (%LOCALAPPDATA% is '${local_win}'; what Wine said: ${build#"$PWD/"}/run-wine.log)" ;;
   esac
   local_host=$(realpath -m "$(winepath -u "$local_win" 2>/dev/null)")
   # Candidates 1 to 3 must be absent so that the launcher reaches Chrome's per-user path.

@@ -232,7 +232,7 @@ prefix)
       check "display-again: what it says" "Browser: the page went to the Chromium already running on $build/run-chromium" \
         "$(grep '^Browser' "$WORK/display-again.out")"
       two_windows() { [ "$(browser_windows)" = 2 ]; }
-      wait_for 1800 two_windows
+      [ "$rc" = 0 ] && wait_for 1800 two_windows
       check "display-again: the running browser's windows" 2 "$(browser_windows)"
       kill "$pid" "$xvfb" 2>/dev/null
       RUN_ENV=()
