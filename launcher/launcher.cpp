@@ -10,6 +10,18 @@ char16_t DocumentPath[1088];
 alignas(FILE_RENAME_INFO) char16_t BrowserPath[600];
 char16_t BrowserArguments[2400];
 
+// The image's load configuration, which the build finds by this name in the link map. Windows 10
+// 1607 and later then look for the image's static imports (KERNEL32, SHELL32, USER32) in the
+// system folder only: they are resolved before RunLauncher runs, so SetDefaultDllDirectories
+// below comes too late for them and for the libraries they pull in (SHELL32's SHLWAPI and SHCORE).
+constexpr IMAGE_LOAD_CONFIG_DIRECTORY64 LoadConfiguration() {
+  IMAGE_LOAD_CONFIG_DIRECTORY64 config{};
+  config.Size = sizeof config;
+  config.DependentLoadFlags = WORD(LOAD_LIBRARY_SEARCH_SYSTEM32);
+  return config;
+}
+extern "C" const IMAGE_LOAD_CONFIG_DIRECTORY64 _load_config_used = LoadConfiguration();
+
 namespace {
 
 constexpr char16_t Caption[] = u"Vexmoor RP";

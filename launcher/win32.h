@@ -1,5 +1,5 @@
-// The launcher's own declarations of the fifteen Windows functions it imports, the two structures and
-// the constants it passes.
+// The launcher's own declarations of the fifteen Windows functions it imports, the structures it
+// passes or carries and the constants it passes.
 #pragma once
 
 // On Windows these are real imports (called through the import address table); on the host they
@@ -52,6 +52,80 @@ struct FILE_RENAME_INFO {
 struct FILE_DISPOSITION_INFO {
   BOOLEAN DeleteFile;
 };
+
+// The image's load configuration (data directory 10), as the PE format documents it for PE32+
+// today. The build points the directory at the symbol _load_config_used with the structure's
+// first field as its size: the two are to agree (GNU ld 2.40 leaves the directory empty, so
+// pe-readonly sets it from the link map). Only DependentLoadFlags is used here: the
+// search flags that Windows 10 1607 and later apply when they resolve the image's static imports.
+// Every other field is zero: no security cookie, no structured exception or control flow guard
+// tables, nothing for the loader to do.
+typedef unsigned short WORD;
+typedef unsigned long long ULONGLONG;
+struct IMAGE_LOAD_CONFIG_CODE_INTEGRITY {
+  WORD Flags;
+  WORD Catalog;
+  DWORD CatalogOffset;
+  DWORD Reserved;
+};
+struct IMAGE_LOAD_CONFIG_DIRECTORY64 {
+  DWORD Size;
+  DWORD TimeDateStamp;
+  WORD MajorVersion;
+  WORD MinorVersion;
+  DWORD GlobalFlagsClear;
+  DWORD GlobalFlagsSet;
+  DWORD CriticalSectionDefaultTimeout;
+  ULONGLONG DeCommitFreeBlockThreshold;
+  ULONGLONG DeCommitTotalFreeThreshold;
+  ULONGLONG LockPrefixTable;
+  ULONGLONG MaximumAllocationSize;
+  ULONGLONG VirtualMemoryThreshold;
+  ULONGLONG ProcessAffinityMask;
+  DWORD ProcessHeapFlags;
+  WORD CSDVersion;
+  WORD DependentLoadFlags;
+  ULONGLONG EditList;
+  ULONGLONG SecurityCookie;
+  ULONGLONG SEHandlerTable;
+  ULONGLONG SEHandlerCount;
+  ULONGLONG GuardCFCheckFunctionPointer;
+  ULONGLONG GuardCFDispatchFunctionPointer;
+  ULONGLONG GuardCFFunctionTable;
+  ULONGLONG GuardCFFunctionCount;
+  DWORD GuardFlags;
+  IMAGE_LOAD_CONFIG_CODE_INTEGRITY CodeIntegrity;
+  ULONGLONG GuardAddressTakenIatEntryTable;
+  ULONGLONG GuardAddressTakenIatEntryCount;
+  ULONGLONG GuardLongJumpTargetTable;
+  ULONGLONG GuardLongJumpTargetCount;
+  ULONGLONG DynamicValueRelocTable;
+  ULONGLONG CHPEMetadataPointer;
+  ULONGLONG GuardRFFailureRoutine;
+  ULONGLONG GuardRFFailureRoutineFunctionPointer;
+  DWORD DynamicValueRelocTableOffset;
+  WORD DynamicValueRelocTableSection;
+  WORD Reserved2;
+  ULONGLONG GuardRFVerifyStackPointerFunctionPointer;
+  DWORD HotPatchTableOffset;
+  DWORD Reserved3;
+  ULONGLONG EnclaveConfigurationPointer;
+  ULONGLONG VolatileMetadataPointer;
+  ULONGLONG GuardEHContinuationTable;
+  ULONGLONG GuardEHContinuationCount;
+  ULONGLONG GuardXFGCheckFunctionPointer;
+  ULONGLONG GuardXFGDispatchFunctionPointer;
+  ULONGLONG GuardXFGTableDispatchFunctionPointer;
+  ULONGLONG CastGuardOsDeterminedFailureMode;
+  ULONGLONG GuardMemcpyFunctionPointer;
+};
+// The documented offsets of the fields that matter and the documented size.
+static_assert(__builtin_offsetof(IMAGE_LOAD_CONFIG_DIRECTORY64, DependentLoadFlags) == 78, "DependentLoadFlags offset");
+static_assert(__builtin_offsetof(IMAGE_LOAD_CONFIG_DIRECTORY64, SecurityCookie) == 88, "SecurityCookie offset");
+static_assert(__builtin_offsetof(IMAGE_LOAD_CONFIG_DIRECTORY64, GuardFlags) == 144, "GuardFlags offset");
+static_assert(__builtin_offsetof(IMAGE_LOAD_CONFIG_DIRECTORY64, GuardRFVerifyStackPointerFunctionPointer) == 232,
+              "GuardRFVerifyStackPointerFunctionPointer offset");
+static_assert(sizeof(IMAGE_LOAD_CONFIG_DIRECTORY64) == 320, "IMAGE_LOAD_CONFIG_DIRECTORY64 size");
 
 // The constants the launcher passes or compares, with their documented values.
 constexpr DWORD CREATE_ALWAYS = 2;

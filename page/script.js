@@ -16,18 +16,19 @@ var storedNick;
 // Whether the press of the click now under way went down on the backdrop of the open dialog.
 var pressedOutside = false;
 
-// One gesture of the player: where the press now under way began, where and when the touch now
-// down came down, where the last tap came down and when it ended, whether the touch now down is
-// the rest of a gesture, and where the key now held went down.
+// One gesture of the player: the element it began on, the touch now down (where on the screen
+// it came down, what it is so far, and the value of the range it came down on), where on the
+// screen the last tap came down and when it ended, and where the key now held went down.
 var gestureStart = null;
 var touchDown = null;
 var lastTap = null;
-var touchIsRest = false;
 var keyStart = null;
-// Chromium takes a touch for the next tap of a multi-tap when it comes down within 400 ms of the
-// last tap's end and within 20 CSS px of where that tap came down.
+// Chromium's figures for touch, in px on the screen, which a pinch zoom does not change: a touch
+// that moves more than 15 px from where it came down is no tap, and a tap that comes down within
+// 400 ms of the last tap's end and within 20 px of where that one came down is its next tap.
+var TAP_SLOP = 15;
 var TAP_TIME = 400;
-var TAP_SLOP = 20;
+var TAP_SPAN = 20;
 
 function byId(id) {
   return document.getElementById(id);
@@ -63,6 +64,18 @@ function localStorageSafe() {
   return v === undefined ? null : v;
 }
 
+// An error line shows its message, or hides when there is none. A screen reader speaks the line
+// at each change, so it is written only when its message changes: a held key or a keystroke that
+// leaves the message as it was changes nothing.
+function showMessage(line, text) {
+  if (line.textContent !== text) {
+    line.textContent = text;
+  }
+  if (line.hidden !== !text) {
+    line.hidden = !text;
+  }
+}
+
 // Nickname: the rule shared by the hero field, the settings dialog and Play.
 function validate(input, msg, required) {
   var name = input.value.trim();
@@ -73,8 +86,7 @@ function validate(input, msg, required) {
   if (name && (/[^A-Za-z0-9_]/.test(name) || !/[A-Za-z]/.test(name))) {
     text = 'Ник должен быть на английском языке. Используйте латинские буквы. Можно добавить цифры и знак подчёркивания.';
   }
-  msg.textContent = text;
-  msg.hidden = !text;
+  showMessage(msg, text);
   if (text) {
     input.setAttribute('aria-invalid', 'true');
   } else {
@@ -140,19 +152,28 @@ function dialogClosed() {
 }
 
 // One gesture, one effect. A gesture of the player is a click with the rest of its multi-click,
-// a tap with the rest of its multi-tap, or a key held down, and only its first activation acts:
-// whatever that activation opened, closed, uncovered or changed, the rest of the gesture does
-// nothing, on the control it started on or on whatever now lies under it or has the focus. The
-// rest is stopped at the window before any handler of the page sees it, with the browser's own
-// action cancelled too (the focus, the range's move, a form's submission, a button's click from
-// a key). The one place it still acts is the text field it began in, where a double-click
-// selecting a word or a held Space typing spaces is the field's own text editing.
+// a tap with the rest of its multi-tap, or a key held down, and only its first activation acts.
+// Its rest is what the browser counts as such: the presses it counts 2 or more, the taps that
+// come down soon after the last one and close to it, a key's repeats. A drag, a swipe or a scroll
+// is never a tap, so a touch counts as a rest only once it is let go as a tap; until then it does
+// what it does alone. Whatever the first activation opened, closed, uncovered or changed, the
+// rest does nothing, on the control it started on or on whatever now lies under it or has the
+// focus: it is stopped at the window before any handler of the page sees it, with the browser's
+// own action cancelled too (the focus, the range's move, a form's submission, a button's click).
+// The control the gesture began on keeps what pointing at it again does: in a text field the rest
+// edits the text (a double-click selects a word, a held Space types spaces), and on the volume
+// range each press sets the value where it lands.
 function stopRest(e) {
   e.preventDefault();
   e.stopImmediatePropagation();
 }
-function editsText(el, start) {
-  return el === start && el.localName === 'input' && el.type === 'text';
+// Whether the rest of a gesture that began on `start` acts on `el`: the same text field or range.
+function keepsRest(el, start) {
+  return el === start && el.localName === 'input' && (el.type === 'text' || el.type === 'range');
+}
+// How far apart on the screen a pointer event and a point taken from an earlier one are.
+function screenDistance(e, at) {
+  return Math.hypot(e.screenX - at.x, e.screenY - at.y);
 }
 
 // A mouse or pen press carries its click count in the detail of its mouse events (a touch's
@@ -162,41 +183,63 @@ function gestureMouse(e) {
     if (e.type === 'mousedown') {
       gestureStart = e.target;
     }
-  } else if (!editsText(e.target, gestureStart)) {
+  } else if (!keepsRest(e.target, gestureStart)) {
     stopRest(e);
   }
 }
 
-// A touch's own events carry no count, and a range moves on the touch itself, before any mouse
-// event: the next tap of a multi-tap is known by where and when it comes down, as the browser
-// counts it, and cancelling its touchstart cancels the whole tap.
+// A touch's own events carry no count, and the browser acts on some before it knows what the
+// touch is: a range moves on the touch itself, the page scrolls when it moves. A touch that comes
+// down where and when the next tap of a multi-tap would may still become a drag, so it is let
+// through, and only what it would do as a rest is held back: a range under it that the gesture
+// did not begin on keeps its value while the touch is down, and if the touch ends as that tap
+// nothing of the tap follows.
 function gesturePointerDown(e) {
   if (e.pointerType !== 'touch' || !e.isPrimary) {
     return;
   }
-  touchIsRest = !!lastTap && e.timeStamp - lastTap.time <= TAP_TIME && Math.hypot(e.clientX - lastTap.x, e.clientY - lastTap.y) <= TAP_SLOP;
-  touchDown = { x: e.clientX, y: e.clientY };
-  if (!touchIsRest) {
+  var next = !!lastTap && e.timeStamp - lastTap.time <= TAP_TIME && screenDistance(e, lastTap) <= TAP_SPAN;
+  if (!next) {
     gestureStart = e.target;
-  } else if (editsText(e.target, gestureStart)) {
-    touchIsRest = false;
-  } else {
-    stopRest(e);
+  }
+  touchDown = { x: e.screenX, y: e.screenY, tap: true, rest: next && !keepsRest(e.target, gestureStart), target: e.target, value: e.target.value, up: false };
+}
+// A touch that moves further than a tap may is a drag or a swipe, and so no rest of a tap.
+function gesturePointerMove(e) {
+  if (touchDown && e.pointerType === 'touch' && e.isPrimary && screenDistance(e, touchDown) > TAP_SLOP) {
+    touchDown.tap = false;
+    touchDown.rest = false;
   }
 }
-function gestureTouchStart(e) {
-  if (touchIsRest) {
-    stopRest(e);
+// The range under a touch that may be a rest puts back its value on each move it makes.
+function gestureInput(e) {
+  if (touchDown && touchDown.rest && e.target === touchDown.target && e.target.type === 'range') {
+    e.target.value = touchDown.value;
+    e.stopImmediatePropagation();
   }
 }
-// A touch let go near where it came down was a tap; one that moved further was a drag.
+// A touch let go near where it came down was a tap, and the next touch may continue it; one that
+// moved further, or that the browser cancelled for a scroll or a gesture of its own, was none.
 function gesturePointerUp(e) {
   if (e.pointerType !== 'touch' || !e.isPrimary || !touchDown) {
     return;
   }
-  var tapped = e.type === 'pointerup' && Math.hypot(e.clientX - touchDown.x, e.clientY - touchDown.y) <= TAP_SLOP;
+  var tapped = e.type === 'pointerup' && touchDown.tap && screenDistance(e, touchDown) <= TAP_SLOP;
   lastTap = tapped ? { x: touchDown.x, y: touchDown.y, time: e.timeStamp } : null;
-  touchDown = null;
+  if (tapped) {
+    touchDown.up = true;
+  } else {
+    touchDown = null;
+  }
+}
+// Cancelling the touchend of a tap that is a rest cancels its compatibility mouse events and click.
+function gestureTouchEnd(e) {
+  if (touchDown && touchDown.up) {
+    if (touchDown.rest) {
+      stopRest(e);
+    }
+    touchDown = null;
+  }
 }
 
 // Enter and Space repeat while held, on whatever has the focus by then.
@@ -206,7 +249,7 @@ function gestureKeyDown(e) {
   }
   if (!e.repeat) {
     keyStart = e.target;
-  } else if (e.key === 'Enter' || !editsText(e.target, keyStart)) {
+  } else if (e.key === 'Enter' || !keepsRest(e.target, keyStart)) {
     stopRest(e);
   }
 }
@@ -283,13 +326,16 @@ function folderDialog(required = false) {
   input.value = folderName;
   forget.hidden = !folderName;
   function notify(text) {
-    error.textContent = text;
-    error.hidden = false;
+    showMessage(error, text);
     input.focus();
   }
-  input.oninput = function () {
-    error.hidden = true;
-  };
+  // Hiding the line leaves its text, so that the same message shows again as a change.
+  function hide() {
+    if (!error.hidden) {
+      error.hidden = true;
+    }
+  }
+  input.oninput = hide;
   // The picker answers late; it writes into the input of this opening of the dialog.
   byId('browseFolder').onclick = async function () {
     if (typeof window.showDirectoryPicker !== 'function') {
@@ -307,7 +353,7 @@ function folderDialog(required = false) {
       return;
     }
     input.value = folder.name;
-    error.hidden = true;
+    hide();
   };
   forget.onclick = function () {
     folderName = '';
@@ -495,14 +541,16 @@ modal.onclick = dialogClick;
 modal.onclose = dialogClosed;
 
 // Wire one gesture, one effect at the window, capturing, so that it comes before every handler
-// of the page; the touchstart listener must be able to cancel.
+// of the page; the touchend listener must be able to cancel.
 ['mousedown', 'mouseup', 'click', 'dblclick'].forEach(function (type) {
   addEventListener(type, gestureMouse, true);
 });
 addEventListener('pointerdown', gesturePointerDown, true);
+addEventListener('pointermove', gesturePointerMove, true);
+addEventListener('input', gestureInput, true);
 addEventListener('pointerup', gesturePointerUp, true);
 addEventListener('pointercancel', gesturePointerUp, true);
-addEventListener('touchstart', gestureTouchStart, { capture: true, passive: false });
+addEventListener('touchend', gestureTouchEnd, { capture: true, passive: false });
 addEventListener('keydown', gestureKeyDown, true);
 addEventListener('keydown', gestureKeyDone);
 

@@ -26,6 +26,7 @@ lame                       lame
 nodejs                     node
 npm                        npm
 chromium                   chromium
+firefox-esr                firefox-esr
 fonts-dejavu-core          /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
 ffmpeg                     ffmpeg
 strace                     strace
@@ -36,6 +37,7 @@ imagemagick                import
 osslsigncode               osslsigncode
 openssl                    openssl
 softhsm2                   softhsm2-util
+faketime                   faketime
 libengine-pkcs11-openssl   /usr/lib/x86_64-linux-gnu/engines-3/pkcs11.so
 '
 

@@ -61,8 +61,9 @@ def check_header(args):
     for bit, name in [(0x20, "HIGH_ENTROPY_VA"), (0x40, "DYNAMIC_BASE"), (0x100, "NX_COMPAT")]:
         check(flags is not None and flags & bit, "DLL characteristic " + name)
     check(not field(dump, "Characteristics") & 0x1, "relocations kept (not RELOCS_STRIPPED)")
-    directories = {int(m.group(1), 16): int(m.group(3), 16)
-                   for m in re.finditer(r"^Entry ([0-9a-f]) ([0-9a-f]+) ([0-9a-f]+)", dump, re.M)}
+    entries = {int(m.group(1), 16): (int(m.group(2), 16), int(m.group(3), 16))
+               for m in re.finditer(r"^Entry ([0-9a-f]) ([0-9a-f]+) ([0-9a-f]+)", dump, re.M)}
+    directories = {index: size for index, (_, size) in entries.items()}
     check(directories.get(5, 0) > 0, "base relocation directory present")
     check(directories.get(4) == 0, "no security directory (no signature)")
     check(directories.get(6) == 0, "no debug directory")
@@ -72,6 +73,8 @@ def check_header(args):
     # The header checksum is the image's own (the build rewrites a section flag after the link).
     with open(args.exe, "rb") as f:
         whole = f.read()
+    for fault in load_configuration_faults(whole, *entries.get(LOAD_CONFIG_DIRECTORY, (0, 0))):
+        check(False, fault)
     stored, computed = pe_image.header_checksum(whole)
     check(stored == computed, "header checksum matches the image")
 
@@ -79,6 +82,11 @@ def check_header(args):
     # icons and the relocations are all read-only once loaded.
     writable = pe_image.writable_sections(whole)
     check(writable == [".bss"], "the only writable section is .bss, got %r" % writable)
+    # And every section's characteristics exactly: a bit lost along with the write bit (.rsrc
+    # no longer readable) breaks the image as surely as a bit too many.
+    found = pe_image.section_characteristics(whole)
+    check(found == pe_image.SECTION_CHARACTERISTICS, "sections and their characteristics are %s, got %s" %
+          (pe_image.show_characteristics(pe_image.SECTION_CHARACTERISTICS), pe_image.show_characteristics(found)))
 
     # File alignment of a page, as the section alignment: every section's data starts and ends on
     # a page boundary of the file, so the loader maps it instead of reading it.
@@ -97,6 +105,43 @@ def check_header(args):
     if match:
         entry = field(dump, "ImageBase") + field(dump, "AddressOfEntryPoint")
         check(entry == int(match.group(1), 16), "entry point %#x is RunLauncher %s" % (entry, match.group(0).strip()))
+
+
+LOAD_CONFIG_DIRECTORY = 10
+LOAD_CONFIG_SIZE = 0x140  # IMAGE_LOAD_CONFIG_DIRECTORY64 as documented today
+DEPENDENT_LOAD_FLAGS_AT = 78
+LOAD_LIBRARY_SEARCH_SYSTEM32 = 0x800
+
+
+def load_configuration_faults(image, va, size):
+    """What is wrong with the load configuration that the directory (as objdump reads it) names.
+    The directory's size and the structure's own first field are to agree; the image asks in it
+    for its static imports from System32 alone, and for nothing else: every other field is zero,
+    so the loader has no cookie to set and no table to read."""
+    if (va, size) == (0, 0):
+        return ["no load configuration directory"]
+    holders = [s for s in pe_image.sections(image) if s.va <= va and va + size <= s.va + min(s.vsize, s.raw_size)]
+    if not holders:
+        return ["the load configuration (%#x, %d bytes) lies in no single section's file data" % (va, size)]
+    holder = holders[0]
+    faults = []
+    if holder.name != ".rdata":
+        faults.append("the load configuration lies in %s, not in the read-only .rdata" % holder.name)
+    at = holder.raw_pointer + va - holder.va
+    config = image[at:at + size]
+    own_size = struct.unpack_from("<I", config)[0]
+    if size != LOAD_CONFIG_SIZE or own_size != size:
+        faults.append("the load configuration directory's size is %#x and the structure's own %#x, both to be %#x"
+                      % (size, own_size, LOAD_CONFIG_SIZE))
+    flags = struct.unpack_from("<H", config, DEPENDENT_LOAD_FLAGS_AT)[0]
+    if flags != LOAD_LIBRARY_SEARCH_SYSTEM32:
+        faults.append("DependentLoadFlags is %#x, not LOAD_LIBRARY_SEARCH_SYSTEM32 (%#x)" % (flags, LOAD_LIBRARY_SEARCH_SYSTEM32))
+    rest = config[4:DEPENDENT_LOAD_FLAGS_AT] + config[DEPENDENT_LOAD_FLAGS_AT + 2:]
+    if any(rest):
+        faults.append("fields of the load configuration other than its size and DependentLoadFlags are set, "
+                      "first at offset %d" % next(i for i in range(4, size) if config[i] and
+                                                   not DEPENDENT_LOAD_FLAGS_AT <= i < DEPENDENT_LOAD_FLAGS_AT + 2))
+    return faults
 
 
 IAT_DIRECTORY = 12

@@ -5,6 +5,18 @@ import struct
 
 IMAGE_SCN_MEM_WRITE = 0x80000000
 
+# The launcher's sections in their order, each with exactly the characteristics it must have:
+# code (0x20) that is executed and read, initialised data (0x40) that is only read (the page and
+# the import tables, then the icons and the manifest, whose write bit pe-readonly clears), the
+# zeroed buffers (0x80) that are read and written, and the base relocations, discardable.
+SECTION_CHARACTERISTICS = [
+    (".text", 0x60000020),   # CNT_CODE | MEM_EXECUTE | MEM_READ
+    (".rdata", 0x40000040),  # CNT_INITIALIZED_DATA | MEM_READ
+    (".bss", 0xc0000080),    # CNT_UNINITIALIZED_DATA | MEM_READ | MEM_WRITE
+    (".rsrc", 0x40000040),   # CNT_INITIALIZED_DATA | MEM_READ
+    (".reloc", 0x42000040),  # CNT_INITIALIZED_DATA | MEM_DISCARDABLE | MEM_READ
+]
+
 
 def pe_header(image):
     """Offset of the "PE\\0\\0" signature."""
@@ -45,6 +57,16 @@ def sections(image):
 
 def writable_sections(image):
     return [s.name for s in sections(image) if s.flags & IMAGE_SCN_MEM_WRITE]
+
+
+def section_characteristics(image):
+    """Each section's name with its characteristics, in the table's order, to compare with
+    SECTION_CHARACTERISTICS."""
+    return [(s.name, s.flags) for s in sections(image)]
+
+
+def show_characteristics(table):
+    return ", ".join("%s %#010x" % row for row in table)
 
 
 def data_directory_at(image, index):

@@ -21,6 +21,9 @@ module.exports = defineConfig({
     launchOptions: {
       executablePath: chromiumPath(),
     timeout: 600_000,
+      // Headless Chromium hides scrollbars; desktop Windows draws them, taking their width
+      // from the page and the dialog, so every layout the tier measures has them.
+      ignoreDefaultArgs: ['--hide-scrollbars'],
       args: [...offlineArgs, '--autoplay-policy=no-user-gesture-required'],
     },
   },

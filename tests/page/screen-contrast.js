@@ -10,7 +10,8 @@ const REACH = 8;
 const ratio = (a, b) => (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05);
 
 // PNG screenshots as { width, height, lum }, lum holding each pixel's relative luminance row by
-// row. Decoded by the page's own image decoder, on canvases that are never attached. With
+// row. Decoded by the page's own image decoder, on canvases that are never attached, in Chromium
+// and Firefox alike (a page of either driver, a screenshot as Buffer or Uint8Array). With
 // `changed`, the shots (two, of one size) come back as the number of pixels whose contrast
 // between the two is at least `changed`, and their size, instead of their luminances.
 function decode(page, pngs, changed) {
@@ -34,7 +35,7 @@ function decode(page, pngs, changed) {
     if (a.width !== b.width || a.height !== b.height) return { sizes: [[a.width, a.height], [b.width, b.height]] };
     const count = a.lum.filter((l, i) => (Math.max(l, b.lum[i]) + 0.05) / (Math.min(l, b.lum[i]) + 0.05) >= changed).length;
     return { width: a.width, height: a.height, count };
-  }, { shots: pngs.map((png) => png.toString('base64')), changed });
+  }, { shots: pngs.map((png) => Buffer.from(png).toString('base64')), changed });
 }
 
 // One PNG screenshot as { width, height, lum }.
@@ -129,4 +130,34 @@ async function edgeContrast(page, selector) {
   return { weakest: points[0], median: points[points.length >> 1], points: points.length };
 }
 
-module.exports = { ratio, luminance, focusMark, edgeContrast };
+// The region of the window as drawn now, as { width, height, lum }: a page of either driver.
+async function region(page, { x, y, width, height }) {
+  const clip = { x: Math.max(0, Math.floor(x)), y: Math.max(0, Math.floor(y)), width: Math.ceil(width), height: Math.ceil(height) };
+  return luminance(page, await page.screenshot({ clip }));
+}
+
+// A text as drawn in forced colours, where it stands on a plate of the canvas colour: the shares
+// of its text box's pixels (its lines as a range gives them, on whole pixels) within 1.5:1 of the
+// palette's text colour and of its canvas colour, given as luminances. A page of either driver.
+async function textOnPlate(page, selector, text, canvas) {
+  const box = await page.evaluate((selector) => {
+    const range = document.createRange();
+    range.selectNodeContents(document.querySelector(selector));
+    const r = range.getBoundingClientRect();
+    return { x: r.x, y: r.y, width: r.width, height: r.height };
+  }, selector);
+  const shot = await region(page, box);
+  const share = (l) => shot.lum.filter((p) => ratio(p, l) < 1.5).length / shot.lum.length;
+  return { text: share(text), plate: share(canvas) };
+}
+
+// L*, the lightness a person sees, of a relative luminance.
+const lightness = (y) => (y > 216 / 24389 ? 116 * Math.cbrt(y) - 16 : (24389 / 27) * y);
+
+// The mean lightness of a region of the window as drawn now.
+async function meanLightness(page, clip) {
+  const shot = await region(page, clip);
+  return shot.lum.reduce((sum, l) => sum + lightness(l), 0) / shot.lum.length;
+}
+
+module.exports = { ratio, luminance, decode, region, textOnPlate, lightness, meanLightness, focusMark, edgeContrast };

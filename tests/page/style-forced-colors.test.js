@@ -3,7 +3,7 @@
 // the controls on the key art are measured as drawn; without forced colours nothing changes.
 const { test, expect, open, dialogSettled } = require('./script-fixture');
 const { openPage, openDialog } = require('./style-markup');
-const { luminance, ratio, focusMark, edgeContrast } = require('./screen-contrast');
+const { luminance, ratio, focusMark, edgeContrast, region, textOnPlate, meanLightness, lightness } = require('./screen-contrast');
 
 // Each side's border and the outline, without their colours; plus the colour of every side.
 function edges(page, selector) {
@@ -121,6 +121,45 @@ for (const [scheme, canvasColour] of palettes) {
         expect(box.city.bottom - box.city.top).toBeGreaterThan(3 * (box.number.bottom - box.number.top));
       });
     }
+
+    // Luminances of the palette's canvas and text colours.
+    const [ground, ink] = canvasColour === 'rgb(255, 255, 255)' ? [1, 0] : [0, 1];
+
+    for (const [width, height] of [[1280, 800], [390, 844]]) {
+      test(`at ${width}×${height} the heading shows in the palette's text colour on its plate`, async ({ page }) => {
+        await open(page, { viewport: { width, height } });
+        await page.evaluate(() => document.fonts.ready);
+        const shares = await textOnPlate(page, '#city', ink, ground);
+        expect(shares.text, `${(100 * shares.text).toFixed(1)} % of the heading's box in the text colour`).toBeGreaterThanOrEqual(0.15);
+        expect(shares.plate, `${(100 * shares.plate).toFixed(1)} % of the heading's box its plate`).toBeGreaterThanOrEqual(0.15);
+      });
+    }
+
+    test('the backdrop sets the server list apart from the page: what shows beside the dialog moves at least halfway to the canvas colour', async ({ page }) => {
+      await open(page, { storage: { obtFolderName: 'Vexmoor', obtNick: 'Alex_01' } });
+      await page.evaluate(() => document.fonts.ready);
+      // The hero's left part, beside where the dialog stands.
+      const beside = { x: 20, y: 100, width: 340, height: 600 };
+      const plain = await meanLightness(page, beside);
+      await page.getByRole('button', { name: 'Серверы', exact: true }).click();
+      await dialogSettled(page);
+      const dimmed = await meanLightness(page, beside);
+      const towards = (dimmed - plain) / (lightness(ground) - plain);
+      expect(towards, `lightness ${plain.toFixed(1)} → ${dimmed.toFixed(1)}`).toBeGreaterThanOrEqual(0.5);
+    });
+
+    test('the music widget\'s cover shows the emblem', async ({ page }) => {
+      await open(page);
+      // The cover's box inside its rounded corners, with the bars hidden.
+      const box = await page.locator('.cover').evaluate((cover) => {
+        for (const bar of cover.children) bar.style.visibility = 'hidden';
+        const r = cover.getBoundingClientRect();
+        return { x: r.x + 6, y: r.y + 6, width: r.width - 12, height: r.height - 12 };
+      });
+      const shot = await region(page, box);
+      const share = shot.lum.filter((l) => ratio(l, ground) >= 1.2).length / shot.lum.length;
+      expect(share, 'the share of the cover that stands apart from the canvas colour').toBeGreaterThanOrEqual(0.5);
+    });
 
     test('the card, the music widget and the dialog stand on an opaque canvas plate', async ({ page }) => {
       await open(page);
@@ -270,6 +309,119 @@ for (const [scheme] of palettes) {
         const { weakest, median, points } = await edgeContrast(page, selector);
         expect.soft(weakest, `${name}: weakest of ${points} points along the edge ${weakest.toFixed(2)}:1, median ${median.toFixed(2)}:1`).toBeGreaterThanOrEqual(3);
       }
+    });
+  }
+}
+
+// Pixels of a screenshot region (luminances) that stand out from a ground by 3:1 or more.
+const standing = (lum, ground) => lum.filter((l) => ratio(l, ground) >= 3).length;
+
+// An error line against the helper text beside it, in the settings and folder dialogs: a mark of
+// the line's own, drawn outside its text in a system colour, tells it apart where every text has
+// the same colour. Counted as the pixels of the line's box that stand 3:1 from the canvas outside
+// its lines of text (each grown by 2 px): at least a 2 px rule's worth down the line's side for
+// the error line, less than that for the helper text. Each dialog: its body, what shows the
+// error, the two lines.
+const errorLines = [
+  ['settings', async (page) => { await page.fill('#nick', 'Вася'); }, '#nickError', '#prefs p'],
+  ['folder', async (page) => { await page.fill('#folderInput', '..'); await page.click('#folderForm .play'); }, '#folderError', '#folderForm small'],
+];
+
+// The pixels of an element's box that stand out from the ground outside its lines of text, and
+// what a 2 px rule down its side would take.
+async function markOutsideText(page, selector, ground) {
+  const { box, lines } = await page.locator(selector).evaluate((el) => {
+    const range = document.createRange();
+    range.selectNodeContents(el);
+    const r = el.getBoundingClientRect();
+    return { box: { x: r.x, y: r.y, width: r.width, height: r.height }, lines: [...range.getClientRects()].map((q) => [q.left - 2, q.top - 2, q.right + 2, q.bottom + 2]) };
+  });
+  const clip = { x: Math.floor(box.x), y: Math.floor(box.y), width: Math.ceil(box.x + box.width) - Math.floor(box.x), height: Math.ceil(box.y + box.height) - Math.floor(box.y) };
+  const shot = await luminance(page, await page.screenshot({ clip, animations: 'disabled', caret: 'hide' }));
+  const outside = shot.lum.filter((l, i) => {
+    const [x, y] = [clip.x + (i % shot.width) + 0.5, clip.y + Math.floor(i / shot.width) + 0.5];
+    return !lines.some(([left, top, right, bottom]) => x >= left && x <= right && y >= top && y <= bottom);
+  });
+  return { marked: standing(outside, ground), rule: Math.round(2 * box.height) };
+}
+
+// The ink of an icon against what lies right behind it: the pixels of its box (grown by 2 px)
+// that change by 3:1 or more when it is hidden, and its path's length in px, a 1 px line's worth.
+async function iconInk(page, selector) {
+  await page.mouse.move(1, 1);
+  const { box, length } = await page.locator(selector).evaluate((svg) => {
+    svg.scrollIntoView({ block: 'center' });
+    const r = svg.getBoundingClientRect();
+    const scale = r.width / svg.viewBox.baseVal.width;
+    return { box: { x: r.x, y: r.y, width: r.width, height: r.height }, length: [...svg.querySelectorAll('path')].reduce((n, p) => n + p.getTotalLength() * scale, 0) };
+  });
+  const clip = { x: Math.floor(box.x) - 2, y: Math.floor(box.y) - 2, width: Math.ceil(box.width) + 4, height: Math.ceil(box.height) + 4 };
+  const shown = await luminance(page, await page.screenshot({ clip, animations: 'disabled' }));
+  await page.locator(selector).evaluate((svg) => { svg.style.visibility = 'hidden'; });
+  const hidden = await luminance(page, await page.screenshot({ clip, animations: 'disabled' }));
+  await page.locator(selector).evaluate((svg) => { svg.style.visibility = ''; });
+  return { ink: shown.lum.filter((l, i) => ratio(l, hidden.lum[i]) >= 3).length, length: Math.round(length) };
+}
+
+// The pixels of a text's box that change when the keyboard's focus goes to a control beside it.
+async function coveredByFocus(page, text, control) {
+  await page.mouse.move(1, 1);
+  const box = await page.locator(text).evaluate((el) => {
+    el.scrollIntoView({ block: 'center' });
+    if (document.activeElement && document.activeElement !== document.body) document.activeElement.blur();
+    const range = document.createRange();
+    range.selectNodeContents(el);
+    const r = range.getBoundingClientRect();
+    return { x: r.x, y: r.y, width: r.width, height: r.height };
+  });
+  const clip = { x: Math.floor(box.x), y: Math.floor(box.y), width: Math.ceil(box.x + box.width) - Math.floor(box.x), height: Math.ceil(box.y + box.height) - Math.floor(box.y) };
+  const before = await luminance(page, await page.screenshot({ clip, animations: 'disabled' }));
+  await page.keyboard.press('Shift');
+  await page.locator(control).focus();
+  expect(await page.locator(control).evaluate((el) => el.matches(':focus-visible')), `${control} focused from the keyboard`).toBe(true);
+  const after = await luminance(page, await page.screenshot({ clip, animations: 'disabled' }));
+  return after.lum.filter((l, i) => ratio(l, before.lum[i]) >= 1.5).length;
+}
+
+for (const [scheme, canvasColour] of palettes) {
+  const ground = canvasColour === 'rgb(255, 255, 255)' ? 1 : 0;
+
+  for (const [dialog, refuse, error, helper] of errorLines) {
+    test(`in a ${scheme} palette the ${dialog} dialog's error line carries a mark its helper text does not`, async ({ page }) => {
+      await page.emulateMedia({ forcedColors: 'active', colorScheme: scheme });
+      await openPage(page, { storage: markStorage });
+      await openDialog(page, dialog);
+      expect(await canvas(page)).toBe(canvasColour);
+      await refuse(page);
+      await expect(page.locator(error)).toBeVisible();
+      await page.mouse.move(1, 1);
+      const line = await markOutsideText(page, error, ground);
+      const help = await markOutsideText(page, helper, ground);
+      expect.soft(line.marked, `${error}: ${line.marked} pixels stand out beside its text, a rule down its side takes ${line.rule}`).toBeGreaterThanOrEqual(line.rule);
+      expect.soft(help.marked, `${helper}: ${help.marked} pixels stand out beside its text`).toBeLessThan(help.rule);
+    });
+  }
+
+  for (const [width, height] of markWindows) {
+    test(`in a ${scheme} palette at ${width}×${height}, the arrow of the server list button stands 3:1 from what lies behind it`, async ({ page }) => {
+      await page.emulateMedia({ forcedColors: 'active', colorScheme: scheme });
+      await openPage(page, { width, height, storage: markStorage });
+      const { ink, length } = await iconInk(page, '.serverPanel .push svg');
+      expect(ink, `${ink} pixels of ink stand out by 3:1, its path is ${length} px long`).toBeGreaterThanOrEqual(length);
+    });
+  }
+
+  // In a phone's card the star stands right beside the status text.
+  for (const [width, height] of [...markWindows, [360, 640]]) {
+    test(`in a ${scheme} palette at ${width}×${height}, the focus mark of the selected card's star keeps clear of its «✓ Выбран»`, async ({ page }) => {
+      await page.emulateMedia({ forcedColors: 'active', colorScheme: scheme });
+      await openPage(page, { width, height, storage: markStorage });
+      await page.locator('#cards .pick').click();
+      await expect(page.locator('#status')).toHaveText('✓ Выбран');
+      expect.soft(await coveredByFocus(page, '#status', '#cards .fav'), 'in the dock').toBe(0);
+      await openDialog(page, 'servers');
+      await expect(page.locator('#content .pick span:last-child')).toHaveText('✓ Выбран');
+      expect.soft(await coveredByFocus(page, '#content .pick span:last-child', '#content .fav'), 'in the server list').toBe(0);
     });
   }
 }

@@ -135,11 +135,13 @@ const bands = [
   ['1280x800', '.entry', 'width', '331px'],
   ['1280x800', '.actions', 'width', '331px'],
   ['1280x800', '.actions .play', 'width', '255px'],
-  // Narrower than 331px they shrink with the hero (90% of 360 px), the Play button taking the rest.
-  ['360x740', '.entry', 'width', '324px'],
-  ['360x740', '.actions .play', 'width', '248px'],
+  // Narrower than 331px they shrink with the hero (90% of the 345 px beside the page's scrollbar),
+  // the Play button taking the rest.
+  ['360x740', '.entry', 'width', '310.5px'],
+  ['360x740', '.actions .play', 'width', '234.5px'],
   // Forced colours: the buttons drawn only by their background get an edge, the heading a normal
-  // line height, the panels and the dialog a canvas plate, the current tab a highlight bar.
+  // line height, the panels, the dialog and the server list button a canvas plate, the current
+  // tab a highlight bar.
   ['1280x800 forced-colors', '.actions .play', 'border', '2px solid ButtonText'],
   ['1280x800 forced-colors', '#listen', 'border', '2px solid ButtonText'],
   ['1280x800 forced-colors', '#city', 'line-height', 'normal'],
@@ -149,6 +151,7 @@ const bands = [
   ['1280x800 forced-colors', 'nav button:first-child', 'background', 'Highlight', '::after'],
   ['1280x800 forced-colors', 'nav button:first-child', 'outline', '1px solid Canvas', '::after'],
   ['1280x800 forced-colors', '#star svg', 'color', 'ButtonText'],
+  ['1280x800 forced-colors', '.serverPanel .push', 'background', 'Canvas'],
   // Reduced motion: no element eases (nor animates: the opened dialog is a state row); the Play
   // shine, a pseudo-element, keeps its sweep.
   ['1280x800 reduced-motion', 'nav button:nth-child(2)', 'transition', 'none'],

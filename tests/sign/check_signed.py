@@ -4,7 +4,7 @@
   check_signed.py layout SIGNED BUILT
       the signed exe is the built exe, byte for byte but for its checksum and its certificate
       table entry, with one Authenticode signature appended; its header checksum is right and
-      .rsrc stays read-only.
+      every section keeps its characteristics (.rsrc read-only).
   check_signed.py tampered SIGNED PAGE_HTML OSSLSIGNCODE ROOT
       the signed exe verifies against ROOT, and a copy with one byte changed in the code, the
       page, the icons or the signature does not.
@@ -79,6 +79,9 @@ def layout(signed_path, built_path):
     check(stored == computed, "header checksum matches the signed image (%#x, computed %#x)" % (stored, computed))
     writable = pe_image.writable_sections(signed)
     check(writable == [".bss"], "the only writable section is .bss (.rsrc read-only), got %r" % writable)
+    found = pe_image.section_characteristics(signed)
+    check(found == pe_image.SECTION_CHARACTERISTICS, "sections and their characteristics are %s, got %s" %
+          (pe_image.show_characteristics(pe_image.SECTION_CHARACTERISTICS), pe_image.show_characteristics(found)))
 
 
 def verify(osslsigncode, root, path):

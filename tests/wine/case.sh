@@ -200,6 +200,35 @@ check_system_uxtheme() { # FOLDER -> pid, the launcher's process id in the trace
   check "planted library left no trace of a load" "absent" \
     "$([ -e "$1/uxtheme.dll.loaded" ] && echo present || echo absent)"
 }
+# Every module the trace of TAG (run with +loaddll) shows loaded, one "pid|path|kind" a line, the
+# path as Windows writes it.
+loaded_modules() { # TAG
+  sed -n 's/^\([0-9a-f]*\):trace:loaddll:build_module Loaded L"\(.*\)" at [0-9A-Fa-f]*: \([a-z]*\)$/\1|\2|\3/p' \
+    "$case_dir/$1.log" | sed 's/\\\\/\\/g'
+}
+# A copy of the launcher image SOURCE at DEST with its load configuration's DependentLoadFlags
+# cleared, and nothing else changed; refused where SOURCE does not carry the flag.
+clear_dependent_load_flags() { # SOURCE DEST
+  perl -e '
+    local $/;
+    open my $in, "<:raw", $ARGV[0] or die "$ARGV[0]: $!\n";
+    my $image = <$in>;
+    my $pe = unpack "V", substr($image, 0x3c, 4);
+    my ($count, $optional_size) = unpack "v x12 v", substr($image, $pe + 6, 16);
+    my $optional = $pe + 24;
+    my ($va) = unpack "V", substr($image, $optional + 112 + 8 * 10, 4);
+    my $at;
+    for my $i (0 .. $count - 1) {
+      my ($sva, $raw_size, $raw) = unpack "x4 V3", substr($image, $optional + $optional_size + 40 * $i + 8, 16);
+      $at = $raw + $va - $sva if $va && $va >= $sva && $va < $sva + $raw_size;
+    }
+    die "the image has no load configuration\n" unless defined $at;
+    die "its DependentLoadFlags is not LOAD_LIBRARY_SEARCH_SYSTEM32\n" unless unpack("v", substr($image, $at + 78, 2)) == 0x800;
+    substr($image, $at + 78, 2) = "\0\0";
+    open my $out, ">:raw", $ARGV[1] or die "$ARGV[1]: $!\n";
+    print $out $image or die "$ARGV[1]: $!\n";
+    close $out or die "$ARGV[1]: $!\n";' "$1" "$2"
+}
 trace_temporaries() { # -> the array temporaries
   local id name
   temporaries=()
@@ -467,6 +496,86 @@ planted-library)
   EXE="$downloads\\VexmoorRP.exe" TRACE=+relay,+loaddll WINEDLLOVERRIDES="$WINEDLLOVERRIDES;uxtheme=n,b" \
     run_expecting first 1 "$MSG_BROWSER"
   check_system_uxtheme "$(host_path "$downloads")"
+  ;;
+
+upgrade)
+  # A player upgrades: this version's launcher installs its page, then the launcher of the next
+  # patch version (built by the next-version fixture into NEXT_BUILD) starts on the same profile.
+  # The next version's page has a name of its own, so it is installed beside the old one, which
+  # is left as it was, and it is the page the browser gets.
+  next_name=$(. "$NEXT_BUILD/page.env" && echo "$PAGE_NAME")
+  next_html=$NEXT_BUILD/dist/$next_name
+  echo "this version's page: $PAGE_NAME; the next version's: $next_name"
+  check "the next patch version's page has a name of its own" "another name" \
+    "$([ "$next_name" != "$PAGE_NAME" ] && echo "another name" || echo "the same name")"
+  fresh_prefix
+  place "$(candidate_win 1)" recorder
+  run_expecting first 0
+  check_installed "this version"
+  EXE=$NEXT_BUILD/dist/VexmoorRP.exe run_expecting next 0
+  check "the folder holds both pages" "$(printf '%s\n' "$PAGE_NAME" "$next_name" | sort -u | tr '\n' ' ' | sed 's/ $//')" \
+    "$(folder_listing)"
+  check_page_whole "after the next version's start: the old page"
+  if cmp -s "$next_html" "$folder_host/$next_name"; then
+    echo "ok: the next version's page is installed whole"
+  else
+    fail "the page at $next_name is not the next version's ($next_html)"
+  fi
+  check "candidate 1's command lines" \
+    "$(printf '"%s" %s\n' "$(candidate_win 1)" "$(app_args "$(default_url)")" \
+       "$(candidate_win 1)" "$(app_args "C:/users/$user/AppData/Local/VexmoorRP-Demo/$next_name")")" \
+    "$(recorded "$(candidate_win 1)")"
+  ;;
+
+planted-shcore)
+  # A shcore.dll in the download folder beside the exe. SHELL32 imports SHLWAPI, which imports
+  # SHCORE, so the loader looks for it while it resolves the image's static imports, before
+  # RunLauncher runs and calls SetDefaultDllDirectories. The image's load configuration asks for
+  # the static imports from System32 alone (DependentLoadFlags), which Windows 10 1607 and later
+  # apply. Whether this Wine does is what the case finds out and reports: it starts the launcher
+  # and a copy of it with only that flag cleared, each from a folder of its own that holds the
+  # planted library, and reads which shcore.dll each process loaded. Wine honouring the flag is
+  # reported, not required: nothing in the image can make a Wine that ignores it keep the folder
+  # out. What is required is what makes the report true: in each run the planted library left
+  # its mark exactly when the trace shows the folder's copy loaded, and without the flag this
+  # Wine does load it (otherwise the case cannot show anything, and is skipped).
+  fresh_prefix
+  place "$(candidate_win 1)" recorder
+  with_flag='C:\Downloads\with-flag' cleared='C:\Downloads\flag-cleared'
+  for dir in "$with_flag" "$cleared"; do
+    mkdir -p "$(host_path "$dir")"
+    cp "$PLANTED_DLL" "$(host_path "$dir")/shcore.dll" || fail "the library not in place in $dir"
+  done
+  cp "$LAUNCHER_EXE" "$(host_path "$with_flag")/VexmoorRP.exe" || fail "the exe not in place"
+  if ! clear_dependent_load_flags "$LAUNCHER_EXE" "$(host_path "$cleared")/VexmoorRP.exe"; then
+    fail "no copy of the image with DependentLoadFlags cleared"
+    finish "$name" "$case_dir"
+  fi
+  echo "$(wine --version)"
+  planted=""
+  for run in cleared with_flag; do
+    dir=${!run}
+    EXE="$dir\\VexmoorRP.exe" TRACE=+loaddll run_launcher "$run"
+    pid=$(loaded_modules "$run" | grep -iF "|$dir\\VexmoorRP.exe|" | head -n 1 | cut -d'|' -f1)
+    shcore=$(loaded_modules "$run" | grep "^$pid|" | grep -i '\\shcore\.dll|' | cut -d'|' -f2,3 | sort -u)
+    echo "$run: the launcher (process ${pid:-not in the trace}, exit code $rc) loaded ${shcore:-no shcore.dll}"
+    from_folder=$([ "${shcore%%|*}" = "$dir\\shcore.dll" ] && echo yes || echo no)
+    check "$run: the planted library marked its DllMain exactly when the folder's copy was loaded" "$from_folder" \
+      "$([ -e "$(host_path "$dir")/shcore.dll.loaded" ] && echo yes || echo no)"
+    planted="$planted$from_folder "
+  done
+  case $planted in
+    "no "*)
+      [ "$failures" = 0 ] || finish "$name" "$case_dir"
+      echo "SKIP: this Wine does not load the planted shcore.dll even with the flag cleared: no effect of the flag to see"
+      exit 77 ;;
+    "yes yes ")
+      echo "Wine does not honour DependentLoadFlags: the launcher loaded the planted shcore.dll from its folder and" \
+        "its DllMain ran in the launcher's process, as with the flag cleared" ;;
+    "yes no ")
+      echo "Wine honours DependentLoadFlags: the launcher loaded System32's shcore.dll, the copy with the flag" \
+        "cleared the planted one" ;;
+  esac
   ;;
 
 planted-manifest)
