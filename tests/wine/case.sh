@@ -101,7 +101,11 @@ started_list() { # the stand-ins anywhere in drive_c that recorded a start, rela
   (cd "$WINEPREFIX/drive_c" && find . -name '*.cmdline' | sed 's/\.[0-9]*\.cmdline$//' | sort -u | tr '\n' ' ')
 }
 
-wine_reg() { wine reg "$@" >/dev/null 2>&1 || fail "wine reg $*"; }
+# A registry change through Wine's reg; its words, kept in the case's reg.log, are shown where it
+# fails.
+wine_reg() {
+  wine reg "$@" >>"$case_dir/reg.log" 2>&1 || fail "wine reg $* (exit $?): $(tail -n 3 "$case_dir/reg.log" | tr '\n' ' ')"
+}
 
 # Points both registry views of Local AppData at WINDOWS-PATH, then ends the Wine session: the
 # next one starts with wineboot, which sets %LOCALAPPDATA% from the new value (the current
