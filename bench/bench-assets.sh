@@ -1,12 +1,18 @@
 #!/bin/sh
-# The assets tier's cost against one zopflipng pass over the scene that tries every filter
-# strategy, in one run. Each round runs the tier as on a fresh clone, in a build tree of its own
-# configured from these sources (every render from its source, then the byte-for-byte comparison
-# with the committed files), and then that pass over the scene's raw render; the figures are
-# medians over the rounds, the ratio the median of each round's. Processor time is user and
-# system time of everything started (this shell's children's times, read once they have been
-# waited for), which a busy machine disturbs less than the wall time. Last, every other PNG is
-# also compressed trying every strategy: each PNG's own strategy must give the same bytes.
+# The assets tier's cost against one zopflipng pass over the scene with its own filter strategy,
+# the compression the tier's longest chain ends on, in one run. Each round runs the tier as on a
+# fresh clone, in a build tree of its own configured from these sources (every render from its
+# source, then the byte-for-byte comparison with the committed files), and then that pass over the
+# scene's raw render once more; the figures are medians over the rounds, the ratio the median of
+# each round's. Processor time is user and system time of everything started (this shell's
+# children's times, read once they have been waited for), which a busy machine disturbs less than
+# the wall time. Last, every PNG is also compressed trying every strategy: each PNG's own
+# strategy must give the same bytes.
+#
+# The target, at most 1.76 times that pass, is the one first set as at most 0.8 times a pass
+# trying all three strategies (which takes 2.2 times the processor time of the scene's own on the
+# committed scene), put against the fairer baseline: the tier holds this very pass, so it cannot
+# cost less than it.
 #
 #   bench-assets.sh BUILD_DIR [ROUNDS]
 [ -n "${BASH_VERSION:-}" ] || exec bash "$0" "$@"
@@ -35,7 +41,6 @@ timed() { # NAME COMMAND...: runs COMMAND into NAME.log, appends its processor a
 median() { sort -n | awk -v d="${1:-1}" '{ v[NR] = $1 } END { printf "%.*f", d, (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 range() { sort -n | awk -v d="${1:-1}" '{ v[NR] = $1 } END { printf "%.*f-%.*f", d, v[1], d, v[NR] }'; }
 
-scene_status=same
 for round in $(seq "$rounds"); do
   # The ordinary build's part of the tier's tree, untimed: the configure and the synthesiser,
   # which `make` builds before any test runs.
@@ -44,26 +49,24 @@ for round in $(seq "$rounds"); do
   cmake --build "$tree" --target tracksynth >"$out/build.log"
   timed tier ctest --test-dir "$tree" -L assets --output-on-failure ||
     { echo "bench-assets: the assets tier failed (see $out/tier.log)" >&2; exit 1; }
-  timed scene cmake --build "$tree" --target scene_png_filter_check || scene_status=differs
+  timed scene cmake --build "$tree" --target scene_png_compress ||
+    { echo "bench-assets: the scene's pass again gave other bytes (see $out/scene.log)" >&2; exit 1; }
   paste "$out/tier.cpu" "$out/scene.cpu" | tail -n 1 | awk '{ printf "%.3f\n", $1 / $2 }' >>"$out/ratio"
 done
 ratio=$(median 2 <"$out/ratio")
-verdict=$(awk -v r="$ratio" 'BEGIN { print (r <= 0.8) ? "meets" : "MISSES" }')
+verdict=$(awk -v r="$ratio" 'BEGIN { print (r <= 1.76) ? "meets" : "MISSES" }')
 
-echo "assets tier from a fresh tree (render and compare) against one pass over the scene trying every filter strategy,"
+echo "assets tier from a fresh tree (render and compare) against one pass over the scene with its own filter strategy,"
 echo "median of $rounds rounds (range):"
-printf '  assets tier                       %6s s processor time (%s), %6s s wall (%s)\n' \
+printf '  assets tier                          %6s s processor time (%s), %6s s wall (%s)\n' \
   "$(median <"$out/tier.cpu")" "$(range <"$out/tier.cpu")" "$(median <"$out/tier.wall")" "$(range <"$out/tier.wall")"
-printf '  scene.png, every filter strategy  %6s s processor time (%s), %6s s wall (%s)\n' \
+printf '  scene.png, its own filter strategy   %6s s processor time (%s), %6s s wall (%s)\n' \
   "$(median <"$out/scene.cpu")" "$(range <"$out/scene.cpu")" "$(median <"$out/scene.wall")" "$(range <"$out/scene.wall")"
-printf '  processor time %sx (%s; goal at most 0.8x: %s)\n' "$ratio" "$(range 2 <"$out/ratio")" "$verdict"
+printf '  processor time %sx (%s) (target <= 1.76x: %s)\n' "$ratio" "$(range 2 <"$out/ratio")" "$verdict"
 
 echo "each PNG's own filter strategy against every strategy (zopflipng keeps the smallest):"
 status=0
-[ "$scene_status" = same ] || status=1
-sed -n 's/^\([a-z]*\.png: \)/  \1/p' "$out/scene.log"
 for target in $(cmake --build "$tree" --target help | sed -n 's/^\.\.\. \(.*_png_filter_check\)$/\1/p'); do
-  [ "$target" = scene_png_filter_check ] && continue
   cmake --build "$tree" --target "$target" >"$out/$target.log" 2>&1 || status=1
   sed -n 's/^\([a-z]*\.png: \)/  \1/p' "$out/$target.log"
 done

@@ -27,7 +27,7 @@ function sizeReport() {
   const parts = {};
   for (const m of text.matchAll(/data:([a-z]+\/[a-z]+);base64,[A-Za-z0-9+/=]*/g)) parts[m[1]] = (parts[m[1]] || 0) + m[0].length;
   const inlined = Object.values(parts).reduce((a, b) => a + b, 0);
-  console.log(`document size        ${doc.length} bytes (${mb(doc.length)}), ${(doc.length / REFERENCE * 100).toFixed(1)}% of the ${mb(REFERENCE)} reference, target at most ${mb(TARGET)}: ${doc.length <= TARGET ? 'met' : 'NOT MET'}`);
+  console.log(`document size        ${doc.length} bytes (${mb(doc.length)}), ${(doc.length / REFERENCE * 100).toFixed(1)}% of the ${mb(REFERENCE)} reference, (target <= ${mb(TARGET)}: ${doc.length <= TARGET ? 'meets' : 'MISSES'})`);
   for (const [mime, n] of Object.entries(parts)) console.log(`  data URIs ${mime.padEnd(11)} ${String(n).padStart(9)} bytes`);
   console.log(`  everything else     ${String(doc.length - inlined).padStart(9)} bytes`);
 }

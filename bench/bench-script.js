@@ -151,14 +151,14 @@ async function timerCensus(browser, url) {
     const caused = page.filter((r) => r.evaluate > limit || (r.evaluateTask > limit && r.evaluateTask - r.evaluate <= limit) || r.tickTask > limit);
     const longestStart = Math.max(...page.map((r) => r.evaluateTask)), longestTick = Math.max(...page.map((r) => r.tickTask));
     console.log(`longest tasks         ${ms(longestStart)} for the parser task that runs the script, ${ms(longestTick)} for the tick's task`);
-    console.log(`long tasks (> ${LONG_TASK_MS} ms) caused by the script: ${caused.length ? caused.length + ' of ' + ROUNDS + ' loads' : 'none'}`);
+    console.log(`long tasks (> ${LONG_TASK_MS} ms) caused by the script: ${caused.length ? caused.length + ' of ' + ROUNDS + ' loads' : 'none'} (target none: ${caused.length ? 'MISSES' : 'meets'})`);
     const long = caused.length > 0;
     const traceMax = Math.max(...page.map((r) => r.maxLive));
-    console.log(`live timers (trace)   at most ${traceMax} at any time, ${page[0].liveAtEnd} at the end of each load's trace`);
+    console.log(`live timers (trace)   at most ${traceMax} at any time, ${page[0].liveAtEnd} at the end of each load's trace (target exactly 1: ${traceMax === 1 ? 'meets' : 'MISSES'})`);
 
     const census = await timerCensus(browser, docUrl);
     const alwaysOne = census.atLoad === 1 && census.max === 1 && census.afterEachFire.every((n) => n === 1) && census.cleared === 0 && census.intervals === 0;
-    console.log(`live timers (census)  ${census.atLoad} after load, at most ${census.max}, ${census.afterEachFire.length} changes in 600 s of virtual time each leaving [${[...new Set(census.afterEachFire)].join(', ')}] alive, ${census.set} set, ${census.cleared} cleared, ${census.intervals} intervals: ${alwaysOne ? 'exactly one at any time' : 'NOT exactly one'}`);
+    console.log(`live timers (census)  ${census.atLoad} after load, at most ${census.max}, ${census.afterEachFire.length} changes in 600 s of virtual time each leaving [${[...new Set(census.afterEachFire)].join(', ')}] alive, ${census.set} set, ${census.cleared} cleared, ${census.intervals} intervals (target exactly one at any time: ${alwaysOne ? 'meets' : 'MISSES'})`);
     if (long || !alwaysOne || traceMax !== 1) process.exitCode = 1;
   } finally {
     baseline.cleanup();

@@ -177,8 +177,8 @@ async function playingCost(url) {
       + `(${['renderer', 'GPU', 'browser'].map((type) => `${type} ${((100 * (t.byType[type] || 0)) / t.seconds).toFixed(2)}%`).join(', ')})`);
   }
   const [moving, base, unblurred, barMoving, barStill] = totals.map(pct);
-  console.log(`  playing against bars still: x${(moving / base).toFixed(2)} (goal x2); `
-    + `unblurred widget x${(unblurred / base).toFixed(2)}; one bar alone x${(barMoving / barStill).toFixed(2)} of its still document, `
+  console.log(`  playing against bars still: ${(moving / base).toFixed(2)}x (target <= 2x: ${moving / base <= 2 ? 'meets' : 'MISSES'}); `
+    + `unblurred widget ${(unblurred / base).toFixed(2)}x; one bar alone ${(barMoving / barStill).toFixed(2)}x of its still document, `
     + `+${(barMoving - barStill).toFixed(2)}% of a core for the frame loop`);
   const blurred = await session(url, playing, barsSeconds, drawWork, look);
   const plain = await session(url, playingUnblurred, barsSeconds, drawWork, look);

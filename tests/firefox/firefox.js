@@ -6,7 +6,7 @@ const puppeteer = require('puppeteer-core');
 const { pageUrl } = require('../page/env');
 
 // Every wait of the tier: as long as a machine loaded by other builds may need, never a fixed sleep.
-const PATIENCE = 240_000;
+const PATIENCE = 900_000;
 
 // The firefox-esr CMake found (FIREFOX), else the one on PATH.
 function firefoxPath() {

@@ -192,11 +192,11 @@ for name, make, is_kind in NOT_FILES:
                               tool, path, ".rsrc"], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                              start_new_session=True)
     try:
-        _, stderr = child.communicate(timeout=20)
+        _, stderr = child.communicate(timeout=120)
     except subprocess.TimeoutExpired:
         os.killpg(child.pid, signal.SIGKILL)
         child.communicate()
-        check(False, "%s: still running after 20 s, ended" % name)
+        check(False, "%s: still running after 120 s, ended" % name)
         continue
     refused(name, child.returncode, stderr)
     with open(trace) as f:

@@ -7,7 +7,11 @@ module.exports = defineConfig({
   testDir: __dirname,
   testMatch: '*.test.js',
   outputDir: require('path').join(process.env.PAGE_TEST_OUT || require('os').tmpdir(), 'vexmoor-page-results'),
-  timeout: 60_000,
+  // Every wait in these tests is for a state of the page; the ceilings only end a test that would
+  // never get there, far above what the slowest takes on a machine loaded to many times its
+  // cores (a test of 20 s on a quiet machine took 12 minutes at a load average of 390 on 15).
+  timeout: 1_800_000,
+  expect: { timeout: 120_000 },
   fullyParallel: true,
   workers: Number(process.env.PAGE_TEST_WORKERS) || 4,
   reporter: [['list']],
@@ -16,6 +20,7 @@ module.exports = defineConfig({
     viewport: { width: 1280, height: 800 },
     launchOptions: {
       executablePath: chromiumPath(),
+    timeout: 600_000,
       // Headless Chromium hides scrollbars; desktop Windows draws them, taking their width
       // from the page and the dialog, so every layout the tier measures has them.
       ignoreDefaultArgs: ['--hide-scrollbars'],

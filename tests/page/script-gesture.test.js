@@ -211,7 +211,9 @@ async function rangeValues(page, cdp, options, points, kind) {
 }
 
 // Every row at every size, each gesture after a fresh load of the page. A held key repeats on
-// whatever has the focus, wherever it lies, so the keys run at the first size only.
+// whatever has the focus, wherever it lies, so the keys run at the first size only. The page's
+// clock stands still: the demo counter, its one timer, would otherwise store a new count in the
+// middle of a gesture that a loaded machine stretches past its 21 s.
 for (const [i, size] of SIZES.entries()) {
   test.describe(`at ${size.width} x ${size.height}`, () => {
     for (const row of ROWS) {
@@ -222,7 +224,7 @@ for (const [i, size] of SIZES.entries()) {
         const cdp = await page.context().newCDPSession(page);
         const io = input(page, cdp);
         for (const gesture of gestures) {
-          await open(page, { storage: row.storage, viewport: size });
+          await open(page, { storage: row.storage, viewport: size, clock: true });
           if (row.setup) await row.setup(page);
           let at;
           if (row.over) {

@@ -71,7 +71,7 @@ test('the track starts over at its end and the widget stays playing', async ({ p
   expect(duration).toBeGreaterThan(35);
   await page.evaluate(() => { window.__pauses = 0; document.getElementById('track').addEventListener('pause', () => window.__pauses++); });
   await page.evaluate((d) => { document.getElementById('track').currentTime = d - 0.3; }, duration);
-  await expect.poll(() => page.evaluate(() => document.getElementById('track').currentTime), { timeout: 10000 }).toBeLessThan(5);
+  await expect.poll(() => page.evaluate(() => document.getElementById('track').currentTime)).toBeLessThan(5);
   expect(await widget(page)).toEqual(playingLook);
   expect(await page.evaluate(() => window.__pauses)).toBe(0);
 });

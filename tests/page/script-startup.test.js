@@ -29,8 +29,10 @@ const DEFAULTS = {
   audioVolume: 0.35, dialogOpen: false,
 };
 
+// The tests that read the count stop the page's clock: the counter's first change comes 21 s or
+// more after the load, which a loaded machine can reach before the test reads it.
 test('empty storage: defaults, hero, icons and a first count from 24 to 40 that is stored', async ({ page }) => {
-  await open(page, { random: [0] });
+  await open(page, { random: [0], clock: true });
   expect(await snapshot(page)).toEqual({ ...DEFAULTS, count: '24' });
   expect(await page.locator('#number').textContent()).toBe('Сервер 01   /   Roleplay');
   await expect(page.locator('#city')).toHaveText('ОБТ');
@@ -50,12 +52,12 @@ test('empty storage: defaults, hero, icons and a first count from 24 to 40 that 
 });
 
 test('the random first count reaches 40 at the top of its range', async ({ page }) => {
-  await open(page, { random: [0.9999999] });
+  await open(page, { random: [0.9999999], clock: true });
   expect((await snapshot(page)).count).toBe('40');
 });
 
 test('stored values come back', async ({ page }) => {
-  await open(page, { storage: { obtNick: 'Alex_01', obtFav: '1', obtCount: '30', obtFolderName: 'Vexmoor', miravoFMVolume: '60' } });
+  await open(page, { storage: { obtNick: 'Alex_01', obtFav: '1', obtCount: '30', obtFolderName: 'Vexmoor', miravoFMVolume: '60' }, clock: true });
   expect(await snapshot(page)).toEqual({
     ...DEFAULTS, user: 'Alex_01', avatar: 'A', nickname: 'Alex_01', starOn: true, starTitle: 'Убрать из избранного',
     needsFolder: false, badge: '✓', folderTitle: 'Выбрана папка «Vexmoor»', count: '30', volume: '60', audioVolume: 0.6,
@@ -96,7 +98,7 @@ for (const value of ['0', 'true', ' 1', '1 ', '']) {
 
 test.describe('blocked storage', () => {
   test('leaves the defaults and a page that works for as long as it is open', async ({ page }) => {
-    await open(page, { blockStorage: true, random: [0.5] });
+    await open(page, { blockStorage: true, random: [0.5], clock: true });
     expect(await snapshot(page)).toEqual({ ...DEFAULTS, count: '32' });
     expect(await page.evaluate(() => { try { localStorage.getItem('x'); return 'readable'; } catch (e) { return 'blocked'; } })).toBe('blocked');
     // The guarded reads give what a reader can tell from a missing key.
@@ -141,7 +143,7 @@ test.describe('blocked storage', () => {
           return read.call(this, k);
         };
       }, key);
-      await open(page, { storage: everything, random: [0] });
+      await open(page, { storage: everything, random: [0], clock: true });
       expect(await snapshot(page)).toEqual({ ...restored, ...instead });
     });
   }
@@ -172,7 +174,7 @@ test.describe('hostile stored values show as text and run nothing', () => {
   ];
   for (const [value, shown] of counts) {
     test(`count ${JSON.stringify(value)} starts at ${shown}`, async ({ page }) => {
-      await open(page, { storage: { obtCount: value }, random: [0] });
+      await open(page, { storage: { obtCount: value }, random: [0], clock: true });
       expect((await snapshot(page)).count).toBe(shown);
       expect((await stored(page)).obtCount).toBe(shown);
     });

@@ -79,7 +79,7 @@ async function declared(page, rows) {
 // Waits out transitions: polls until the property settles on the expected declared value.
 async function expectStyle(page, selector, prop, value, pseudo = null) {
   const want = await normalised(page, prop, value);
-  await expect.poll(() => computed(page, selector, prop, pseudo), { message: `${selector}${pseudo || ''} ${prop}`, timeout: 3000 })
+  await expect.poll(() => computed(page, selector, prop, pseudo), { message: `${selector}${pseudo || ''} ${prop}` })
     .toBe(want);
 }
 

@@ -224,7 +224,7 @@ function wav(channels, from, to) {
 const ms = samples => Math.round(samples / RATE * 10000) / 10;
 
 test('the page\'s own <audio loop> wraps without a hole: the browser\'s silence falls inside the rest the track ends on', async ({ page }, testInfo) => {
-  test.setTimeout(240_000);
+  test.setTimeout(3_600_000);
   await open(page);
   await startRecorder(page);
   const file = await decodeFile(page);
@@ -243,11 +243,11 @@ test('the page\'s own <audio loop> wraps without a hole: the browser\'s silence 
   }, nearEnd);
   const box = await page.locator('#listen').boundingBox();
   await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
-  const wrapsSeen = count => expect.poll(() => page.evaluate(() => window.__wraps), { timeout: 60_000, intervals: [100] })
+  const wrapsSeen = count => expect.poll(() => page.evaluate(() => window.__wraps), { timeout: 300_000, intervals: [100] })
     .toBeGreaterThanOrEqual(count);
   // Each wrap is recorded on into the first 1.5 s of the next pass, as the element's own clock tells.
   const pastRestart = () => expect.poll(() => page.evaluate(() => document.getElementById('track').currentTime),
-    { timeout: 30_000, intervals: [100] }).toBeGreaterThan(1.5);
+    { timeout: 300_000, intervals: [100] }).toBeGreaterThan(1.5);
   await wrapsSeen(2);
   await pastRestart();
   // Then a seek to the last seconds while it plays, and that wrap.

@@ -169,7 +169,7 @@ test.describe('in Chromium', () => {
         const t0 = performance.now();
         const poll = () => {
           if (audio.currentTime < 1) done(true);
-          else if (performance.now() - t0 > 5000) done(false);
+          else if (performance.now() - t0 > 60000) done(false);
           else setTimeout(poll, 20);
         };
         poll();

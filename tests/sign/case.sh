@@ -41,11 +41,12 @@ TIME_STAMPING='basicConstraints=critical,CA:FALSE\nkeyUsage=critical,digitalSign
 
 # Runs tools/sign.sh into OUT with the assignments given, under `env`, its output in $dir/TAG.out
 # and $dir/TAG.err, its exit code to $rc. WRAPPER words, when set, go before env. A run that has
-# not ended after five minutes is ended (exit 124 from timeout).
+# not ended after half an hour, far past a signing on a loaded machine, is ended (exit 124 from
+# timeout).
 sign() { # TAG OUT [NAME=VALUE...]
   local tag=$1 out=$2
   shift 2
-  timeout -k 10 300 "${WRAPPER[@]}" env "$@" /bin/sh "${SH_COPY:-$SIGN_SH}" "${EXE_COPY:-$LAUNCHER_EXE}" "$out" \
+  timeout -k 10 1800 "${WRAPPER[@]}" env "$@" /bin/sh "${SH_COPY:-$SIGN_SH}" "${EXE_COPY:-$LAUNCHER_EXE}" "$out" \
     >"$dir/$tag.out" 2>"$dir/$tag.err"
   rc=$?
 }
@@ -281,7 +282,7 @@ EOF
     pid=$!
     started+=("$pid")
     until [ -s "$port" ]; do
-      if ! kill -0 "$pid" 2>/dev/null || [ "$waited" -ge 600 ]; then
+      if ! kill -0 "$pid" 2>/dev/null || [ "$waited" -ge 18000 ]; then
         fail "the $1 time-stamping service did not start: $(cat "$dir/$1.log")"
         finish "$name" "$dir"
       fi

@@ -28,12 +28,13 @@ unmount_volume() {
 }
 # Ends every process started in this case's prefix, found by the WINEPREFIX it was started
 # with. A case that kills the wineserver leaves Wine's own services running without it, where
-# `wineserver -k` no longer reaches them.
+# `wineserver -k` no longer reaches them. One grep reads every process's environment: a program
+# started per process would be hundreds of starts, minutes of them on a loaded machine.
 end_prefix_processes() {
-  local p
-  for p in /proc/[0-9]*; do
-    [ "${p#/proc/}" = $$ ] && continue
-    { tr '\0' '\n' <"$p/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && kill -9 "${p#/proc/}" 2>/dev/null
+  local environ pid
+  for environ in $(grep -lzxF "WINEPREFIX=$WINEPREFIX" /proc/[0-9]*/environ 2>/dev/null); do
+    pid=${environ#/proc/} pid=${pid%/environ}
+    [ "$pid" = $$ ] || kill -9 "$pid" 2>/dev/null
   done
   return 0
 }
@@ -100,7 +101,11 @@ started_list() { # the stand-ins anywhere in drive_c that recorded a start, rela
   (cd "$WINEPREFIX/drive_c" && find . -name '*.cmdline' | sed 's/\.[0-9]*\.cmdline$//' | sort -u | tr '\n' ' ')
 }
 
-wine_reg() { wine reg "$@" >/dev/null 2>&1 || fail "wine reg $*"; }
+# A registry change through Wine's reg; its words, kept in the case's reg.log, are shown where it
+# fails.
+wine_reg() {
+  wine reg "$@" >>"$case_dir/reg.log" 2>&1 || fail "wine reg $* (exit $?): $(tail -n 3 "$case_dir/reg.log" | tr '\n' ' ')"
+}
 
 # Points both registry views of Local AppData at WINDOWS-PATH, then ends the Wine session: the
 # next one starts with wineboot, which sets %LOCALAPPDATA% from the new value (the current
@@ -114,13 +119,22 @@ redirect_local_appdata() {
   set_profile "$1"
 }
 
+# Every wait here ends on its event: a process that ends, a file that appears, a line in a log.
+# CEILING is where a wait stops hoping, in seconds: far above what the slowest event takes with the
+# machine loaded many times over (a launcher's start of a second or two took 7 minutes at a load
+# average of 390 on 15 cores), so only something that hangs reaches it.
+CEILING=1800
+
 # Starts the launcher under Wine from the case folder with the relay trace on, its output in
 # $case_dir/TAG.log, and gives its exit code. WRAPPER words (a tracer) go before wine; EXE and
-# TRACE, when set, stand for the launcher and the trace channels.
+# TRACE, when set, stand for the launcher and the trace channels. A start that hangs is ended at
+# the ceiling. Its standard output goes to a file too: every process of the session inherits it,
+# and one that outlived the case would keep CTest reading the case's output until its timeout.
 start_launcher() { # TAG [WRAPPER...]
   local tag=$1
   shift
-  (cd "$case_dir" && WINEDEBUG=-all,${TRACE:-+relay} timeout 60 "$@" wine "${EXE:-$LAUNCHER_EXE}" 2>"$case_dir/$tag.log")
+  (cd "$case_dir" && WINEDEBUG=-all,${TRACE:-+relay} timeout "$CEILING" "$@" wine "${EXE:-$LAUNCHER_EXE}" \
+     >"$case_dir/$tag.out" 2>"$case_dir/$tag.log")
 }
 # Starts the launcher once, its exit code to $rc, then waits for every Wine process of the
 # prefix (the stand-ins it started) to end.
@@ -371,7 +385,7 @@ concurrent)
   stand_in=$(host_path "$(candidate_win 1)")
   export STAND_IN_PAGE=$page_win
   size=$(stat -c %s "$PAGE_HTML")
-  wineserver -p # one server up front, so the five start as fast as they can
+  wineserver -p >"$case_dir/wineserver.log" 2>&1 # one server up front, so the five start as fast as they can
   trace_temporaries
   slowed=(strace -f -qq -P "$page_host" "${temporaries[@]}" -e trace="$WRITE_CALLS"
           -e inject="$WRITE_CALLS":delay_enter=1000000 -o)
@@ -381,9 +395,9 @@ concurrent)
     rm -rf "$folder_host" "$stand_in".*.cmdline
     # Released together through a FIFO that this shell opens for reading and writing before any
     # launcher starts, so no open of it blocks and no line written to it is lost: each launcher's
-    # shell opens it, says that it waits, and reads one line; once all five wait (or after 12 s
-    # whatever the machine's load), five lines free them at once. A slow start is released late
-    # at worst, never missed, and nothing hangs on the FIFO.
+    # shell opens it, says that it waits, and reads one line; once all five wait, five lines free
+    # them at once. A shell that never comes to wait is a failure; the five lines are written all
+    # the same, so nothing hangs on the FIFO.
     rm -f "$case_dir/go" "$case_dir/$round"?.waiting && mkfifo "$case_dir/go"
     exec 3<>"$case_dir/go"
     for tag in a b c d e; do
@@ -396,19 +410,15 @@ concurrent)
        start_launcher "$round$tag" "${tracer[@]}"
        echo $? >"$case_dir/$round$tag.rc") &
     done
-    for _ in $(seq 600); do
-      [ "$(ls "$case_dir/$round"?.waiting 2>/dev/null | wc -l)" -ge 5 ] && break
-      sleep 0.02
-    done
+    all_waiting() { [ "$(ls "$case_dir/$round"?.waiting 2>/dev/null | wc -l)" -ge 5 ]; }
+    wait_for "$CEILING" all_waiting || fail "round $round: not all five launchers came to wait in $CEILING s"
     printf 'go\ngo\ngo\ngo\ngo\n' >&3
     wait
     exec 3>&-
-    # The stand-ins start through the shell and may still run when their launchers have ended.
-    for _ in $(seq 200); do
-      [ "$(recorded "$(candidate_win 1)" | wc -l)" -ge 5 ] && break
-      sleep 0.05
-    done
-    sleep 0.2
+    # The stand-ins start through the shell and may still run when their launchers have ended;
+    # each writes its record whole, in one write, after it has closed the page.
+    all_recorded() { [ "$(recorded "$(candidate_win 1)" | wc -l)" -ge 5 ]; }
+    wait_for "$CEILING" all_recorded
     codes="" boxes=""
     for tag in a b c d e; do
       codes="$codes$(cat "$case_dir/$round$tag.rc") "
@@ -456,12 +466,9 @@ killed)
     awk '$2 ~ /^(write|pwrite64|writev|pwritev|rename|renameat|renameat2)\(/ && $NF == "?" { pid = $1 }
          $2 == "+++" && /killed by SIGKILL/ && $1 == pid { print pid; exit }' "$case_dir/strace.log" 2>/dev/null
   }
-  for _ in $(seq 600); do
-    [ -n "$(victim)" ] || ! kill -0 "$tracer" 2>/dev/null && break
-    sleep 0.1
-  done
+  killed_or_ended() { [ -n "$(victim)" ] || ! kill -0 "$tracer" 2>/dev/null; }
+  wait_for "$CEILING" killed_or_ended
   # A killed server leaves the session's services behind: end them, and so the trace.
-  sleep 1
   end_prefix_processes
   wait "$tracer"
   check "killed at the $1" "yes" "$([ -n "$(victim)" ] && echo yes || echo no)"
@@ -613,15 +620,17 @@ scanner)
   (cd "$case_dir" && SCANNER_FOLDER="$profile_win\\VexmoorRP-Demo" SCANNER_CONTROL='C:\scanner\scan' \
      wine "$SCANNER_EXE" >"$case_dir/scanner.out" 2>&1) &
   scanner=$!
-  for _ in $(seq 600); do
-    [ -e "$control_host.ready" ] || ! kill -0 "$scanner" 2>/dev/null && break
-    sleep 0.05
-  done
+  watching_or_ended() { [ -e "$control_host.ready" ] || ! kill -0 "$scanner" 2>/dev/null; }
+  wait_for "$CEILING" watching_or_ended
   [ -e "$control_host.ready" ] || fail "the scanner never started watching"
   released() { grep -cxF "released $PAGE_NAME" "$control_host.log"; }
+  # The scanner has seen every page it held go: until it has, it would take the next page of
+  # that name, written while it looked elsewhere, for the one it already held, and never open it.
+  all_left() { [ "$(grep -cxF "left $PAGE_NAME" "$control_host.log")" -ge "$pages" ]; }
   codes="" boxes="" broken="" pages=0 browsers=0
   for n in $(seq "$1"); do
     rm -f "$page_host"
+    wait_for "$CEILING" all_left
     start_launcher "s$n"
     rc=$?
     codes="$codes$rc "
@@ -630,10 +639,8 @@ scanner)
     # stand-in browser of a start that ended well to have recorded it.
     [ -e "$page_host" ] && pages=$((pages + 1))
     [ "$rc" = 0 ] && browsers=$((browsers + 1))
-    for _ in $(seq 200); do
-      [ "$(released)" -ge "$pages" ] && [ "$(recorded "$(candidate_win 1)" | wc -l)" -ge "$browsers" ] && break
-      sleep 0.05
-    done
+    settled() { [ "$(released)" -ge "$pages" ] && [ "$(recorded "$(candidate_win 1)" | wc -l)" -ge "$browsers" ]; }
+    wait_for "$CEILING" settled
     cmp -s "$PAGE_HTML" "$page_host" || broken="$broken$n "
     [ "$(folder_listing)" = "$PAGE_NAME" ] || broken="$broken$n($(folder_listing)) "
   done
@@ -667,7 +674,7 @@ chain)
   run_expecting first 0
   check_installed
   if [ -s "$case_dir/bridge.pid" ]; then
-    timeout 90 tail --pid="$(cat "$case_dir/bridge.pid")" -f /dev/null || fail "Chromium still running after 90 s"
+    timeout "$CEILING" tail --pid="$(cat "$case_dir/bridge.pid")" -f /dev/null || fail "Chromium still running after $CEILING s"
   else
     fail "the bridge never started"
   fi

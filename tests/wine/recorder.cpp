@@ -26,12 +26,15 @@ extern "C" void RecordCommandLine()
         // Opened as a browser opens a page it loads: for reading, sharing reads and writes. A
         // launcher holds the page it has just renamed into place, unshared, until its next call
         // closes it; a real browser reads the page long after its start, so a sharing violation
-        // is tried again for up to a second, like that browser's later read.
+        // is tried again until that close, like that browser's later read. The close is a few
+        // calls away, however long a loaded machine makes them; after 30 s the error stands.
         HANDLE f = INVALID_HANDLE_VALUE;
-        for (int attempt = 0; attempt < 50; ++attempt) {
+        ULONGLONG start = GetTickCount64();
+        for (;;) {
             f = CreateFileW(page, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, 0, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, 0);
-            if (f != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION)
+            if (f != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION ||
+                GetTickCount64() - start > 30000)
                 break;
             Sleep(20);
         }

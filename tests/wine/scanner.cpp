@@ -7,8 +7,9 @@
 // Environment: SCANNER_FOLDER, the folder to watch; SCANNER_CONTROL, a path prefix for its
 // control files: it creates "<prefix>.ready" once it watches, ends when "<prefix>.stop" exists,
 // and writes one line per event to "<prefix>.log": "opened NAME after N refusals" when it got a
-// file, "released NAME" when it let it go, "gone NAME after N refusals" for a file that vanished
-// before it could open it.
+// file, "released NAME" when it let it go, "left NAME" when a file it had opened is gone from the
+// folder (a new file of that name is then new to it), "gone NAME after N refusals" for a file that
+// vanished before it could open it.
 #include <windows.h>
 
 #include "decimal.h"
@@ -96,7 +97,9 @@ extern "C" void Scan()
             if (!e.name[0])
                 continue;
             if (!e.present) {
-                if (!e.opened)
+                if (e.opened)
+                    Log("left", e.name, -1);
+                else
                     Log("gone", e.name, int(e.refusals));
                 e.name[0] = 0;
                 continue;
