@@ -9,9 +9,11 @@ module.exports = defineConfig({
   outputDir: require('path').join(process.env.PAGE_TEST_OUT || require('os').tmpdir(), 'vexmoor-page-results'),
   // Every wait in these tests is for a state of the page; the ceilings only end a test that would
   // never get there, far above what the slowest takes on a machine loaded to many times its
-  // cores (a test of 20 s on a quiet machine took 12 minutes at a load average of 390 on 15).
+  // cores (a test of 20 s on a quiet machine took 12 minutes at a load average of 390 on 15, and
+  // one wait for the track to load ran past two minutes with three suites at once and the memory
+  // exhausted).
   timeout: 1_800_000,
-  expect: { timeout: 120_000 },
+  expect: { timeout: 900_000 },
   fullyParallel: true,
   workers: Number(process.env.PAGE_TEST_WORKERS) || 4,
   reporter: [['list']],
