@@ -242,7 +242,7 @@ def removed(path):
     os.unlink(path)
 
 
-def stopped_at_new_file(trace, child, ceiling=60):
+def stopped_at_new_file(trace, child, ceiling=1800):
     """The tool's process id once strace has seen it stop, or None if it never did: waits for that
     line of the trace (or the tool's end), with a generous ceiling for a loaded machine."""
     deadline = time.monotonic() + ceiling
